@@ -1,0 +1,73 @@
+#include "zoom.h"
+
+#include <algorithm>
+
+namespace quolvex::gtk {
+namespace {
+
+struct zoom_state {
+    WebKitWebView* web_view;  // borrowed: a child of the window that owns this state
+    double level = 1.0;
+};
+
+void apply(zoom_state& state, double level) {
+    state.level = std::clamp(level, min_zoom_level, max_zoom_level);
+    webkit_web_view_set_zoom_level(state.web_view, state.level);
+}
+
+// Runs in the capture phase, before the page sees the key. The key still reaches
+// the page afterwards: its default action is not prevented.
+gboolean on_window_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType mods,
+                               gpointer data) noexcept {
+    if ((mods & GDK_CONTROL_MASK) == 0) return FALSE;
+    auto& state = *static_cast<zoom_state*>(data);
+    switch (keyval) {
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract:
+            apply(state, state.level - zoom_step);
+            break;
+        case GDK_KEY_equal:
+        case GDK_KEY_plus:
+        case GDK_KEY_KP_Add:
+            apply(state, state.level + zoom_step);
+            break;
+        case GDK_KEY_0:
+        case GDK_KEY_KP_0:
+            apply(state, 1.0);
+            break;
+        default:
+            break;
+    }
+    return FALSE;
+}
+
+gboolean on_window_scroll(GtkEventControllerScroll* controller, double, double dy,
+                          gpointer data) noexcept {
+    const GdkModifierType mods =
+        gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+    if ((mods & GDK_CONTROL_MASK) == 0) return FALSE;
+    auto& state = *static_cast<zoom_state*>(data);
+    apply(state, dy < 0 ? state.level + zoom_step : state.level - zoom_step);
+    return TRUE;  // the page does not scroll
+}
+
+}  // namespace
+
+void attach_zoom_controls(GtkWidget* window, WebKitWebView* web_view) {
+    auto* state = new zoom_state{web_view};
+    g_object_set_data_full(G_OBJECT(window), "quolvex-zoom-state", state,
+                           [](gpointer data) { delete static_cast<zoom_state*>(data); });
+
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_window_key_pressed), state);
+    gtk_widget_add_controller(window, keys);
+
+    GtkEventController* wheel =
+        gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
+    gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
+    g_signal_connect(wheel, "scroll", G_CALLBACK(on_window_scroll), state);
+    gtk_widget_add_controller(window, wheel);
+}
+
+}  // namespace quolvex::gtk

@@ -1,0 +1,104 @@
+#include "lib.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "application_context.h"
+#include "setup_hook.h"
+#include "startup.h"
+#include "window_shell.h"
+
+namespace quolvex {
+namespace {
+
+struct context_thread_work {
+    context_factory factory;
+    std::optional<application_context> context;
+};
+
+void* create_context_entry(void* argument) noexcept {
+    auto& work = *static_cast<context_thread_work*>(argument);
+    pthread_setname_np(pthread_self(), context_thread_name);
+    try {
+        work.context = work.factory();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "thread '%s' failed: %s\n", context_thread_name, failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "thread '%s' failed\n", context_thread_name);
+    }
+    return nullptr;
+}
+
+std::string os_error_text(int code) {
+    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+void report_fatal(std::string_view message) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+// Returns the exit status. Every object of the start-up lives in this frame or
+// below, so all of it is released before the process ends.
+int run_client() {
+    auto builder = default_application_builder();
+    builder->setup(setup_main_window);
+
+    auto created = create_context_on_thread(
+        [] { return create_context(built_in_asset_table()); });
+    if (!created) {
+        report_fatal(created.error().message);
+        return startup_failure_exit_status;
+    }
+    if (!created.value()) {
+        report_fatal(context_creation_failed_line);
+        std::_Exit(startup_failure_exit_status);
+    }
+
+    auto ran = builder->run(std::move(*created.value()));
+    if (!ran) {
+        report_fatal("failed to run Quolvex desktop application: " + ran.error().message);
+        return startup_failure_exit_status;
+    }
+    return ran.value();
+}
+
+}  // namespace
+
+result<std::optional<application_context>> create_context_on_thread(context_factory factory,
+                                                                    std::size_t stack_size) {
+    const auto unable = [](int code) {
+        return error{error_kind::platform,
+                     "unable to create thread with 8MiB stack: " + os_error_text(code)};
+    };
+
+    pthread_attr_t attributes;
+    if (const int code = pthread_attr_init(&attributes); code != 0) return unable(code);
+    std::unique_ptr<pthread_attr_t, decltype(&pthread_attr_destroy)> attributes_guard(
+        &attributes, pthread_attr_destroy);
+    if (const int code = pthread_attr_setstacksize(&attributes, stack_size); code != 0) {
+        return unable(code);
+    }
+
+    context_thread_work work{std::move(factory), std::nullopt};
+    pthread_t thread;
+    if (const int code = pthread_create(&thread, &attributes, create_context_entry, &work);
+        code != 0) {
+        return unable(code);
+    }
+    pthread_join(thread, nullptr);
+    return std::move(work.context);
+}
+
+void run() {
+    const int exit_status = run_client();
+    std::fflush(stdout);
+    if (exit_status != 0) std::exit(exit_status);
+}
+
+}  // namespace quolvex
