@@ -1,0 +1,573 @@
+// The basic URL parser.
+// https://url.spec.whatwg.org/#concept-basic-url-parser
+//
+// The parser works on UTF-8 bytes. Every state that copies code points into a
+// component percent-encodes bytes >= 0x80, which is the same as UTF-8
+// percent-encoding the code point; hosts are decoded as a whole by the host
+// parser. Bytes that are not valid UTF-8 are percent-encoded as they are.
+#include <cstddef>
+#include <limits>
+
+#include "internal.h"
+
+namespace whatwg::detail {
+namespace {
+
+enum class state : unsigned char {
+  scheme_start,
+  scheme,
+  no_scheme,
+  special_relative_or_authority,
+  path_or_authority,
+  relative,
+  relative_slash,
+  special_authority_slashes,
+  special_authority_ignore_slashes,
+  authority,
+  host,
+  port,
+  file,
+  file_slash,
+  file_host,
+  path_start,
+  path,
+  opaque_path,
+  query,
+  fragment,
+};
+
+constexpr int eof = -1;
+
+// https://url.spec.whatwg.org/#default-port
+constexpr std::int32_t default_port(std::string_view scheme) noexcept {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
+  return -1;
+}
+
+// https://url.spec.whatwg.org/#special-scheme
+constexpr bool is_special_scheme(std::string_view scheme) noexcept {
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+         scheme == "ftp" || scheme == "file";
+}
+
+// https://url.spec.whatwg.org/#windows-drive-letter
+constexpr bool is_windows_drive_letter(std::string_view s) noexcept {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+constexpr bool is_normalized_windows_drive_letter(std::string_view s) noexcept {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
+}
+// https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
+constexpr bool starts_with_windows_drive_letter(std::string_view s) noexcept {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  if (s.size() == 2) return true;
+  return s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (to_lower(a[i]) != b[i]) return false;
+  }
+  return true;
+}
+
+// https://url.spec.whatwg.org/#single-dot-path-segment
+bool is_single_dot(std::string_view s) noexcept {
+  return s == "." || equals_ignoring_case(s, "%2e");
+}
+// https://url.spec.whatwg.org/#double-dot-path-segment
+bool is_double_dot(std::string_view s) noexcept {
+  return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
+         equals_ignoring_case(s, "%2e%2e");
+}
+
+// The first segment of a serialised path, or "" when there is none.
+std::string_view first_segment(std::string_view path) noexcept {
+  if (path.empty()) return {};
+  path.remove_prefix(1);
+  return path.substr(0, path.find('/'));
+}
+
+// https://url.spec.whatwg.org/#shorten-a-urls-path
+void shorten_path(url_record& url) {
+  const auto slash = url.path.rfind('/');
+  if (slash == std::string::npos) return;
+  // "If url's scheme is "file", path's size is 1, and path[0] is a normalized
+  // Windows drive letter, then return."
+  if (url.scheme == "file" && slash == 0 && is_normalized_windows_drive_letter(first_segment(url.path))) {
+    return;
+  }
+  url.path.resize(slash);
+}
+
+void copy_authority(url_record& record, const url& base) {
+  record.username = base.username();
+  record.password = base.password();
+  record.host = base.hostname();
+  record.host_kind = base.host_kind();
+  record.port = base.port_number() ? *base.port_number() : -1;
+}
+
+class parser {
+ public:
+  parser(std::string_view input, const url* base, url_record& url)
+      : input_(input), base_(base), url_(url) {}
+
+  // Runs the state machine from `start`; `override_state` is set only for the
+  // pathname setter, which starts in the path start state.
+  std::optional<failure> run(state start, bool override_state);
+
+ private:
+  int at(std::ptrdiff_t i) const noexcept {
+    return i >= 0 && static_cast<std::size_t>(i) < input_.size()
+               ? static_cast<unsigned char>(input_[static_cast<std::size_t>(i)])
+               : eof;
+  }
+  std::string_view remaining_from(std::ptrdiff_t i) const noexcept {
+    return static_cast<std::size_t>(i) < input_.size() ? input_.substr(static_cast<std::size_t>(i))
+                                                       : std::string_view{};
+  }
+  bool is_special_slash(int c) const noexcept { return c == '/' || (url_.special && c == '\\'); }
+
+  std::string_view input_;
+  const url* base_;
+  url_record& url_;
+};
+
+std::optional<failure> parser::run(state start, bool override_state) {
+  state st = start;
+  std::string buffer;
+  bool at_sign_seen = false;
+  bool inside_brackets = false;
+  bool password_token_seen = false;
+  const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(input_.size());
+
+  for (std::ptrdiff_t pointer = 0;; ++pointer) {
+    const int c = at(pointer);
+    switch (st) {
+      case state::scheme_start:
+        if (c != eof && is_ascii_alpha(static_cast<char>(c))) {
+          buffer.push_back(to_lower(static_cast<char>(c)));
+          st = state::scheme;
+        } else {
+          st = state::no_scheme;
+          --pointer;
+        }
+        break;
+
+      case state::scheme:
+        if (c != eof && (is_ascii_alpha(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) ||
+                         c == '+' || c == '-' || c == '.')) {
+          buffer.push_back(to_lower(static_cast<char>(c)));
+        } else if (c == ':') {
+          url_.scheme = std::move(buffer);
+          buffer.clear();
+          url_.special = is_special_scheme(url_.scheme);
+          if (url_.scheme == "file") {
+            st = state::file;
+          } else if (url_.special && base_ != nullptr && base_->scheme() == url_.scheme) {
+            st = state::special_relative_or_authority;
+          } else if (url_.special) {
+            st = state::special_authority_slashes;
+          } else if (at(pointer + 1) == '/') {
+            st = state::path_or_authority;
+            ++pointer;
+          } else {
+            url_.opaque_path = true;
+            st = state::opaque_path;
+          }
+        } else {
+          buffer.clear();
+          st = state::no_scheme;
+          pointer = -1;
+        }
+        break;
+
+      case state::no_scheme:
+        if (base_ == nullptr) return failure::missing_scheme_non_relative_url_without_base;
+        if (base_->has_opaque_path() && c != '#') {
+          return failure::missing_scheme_non_relative_url_opaque_base;
+        }
+        if (base_->has_opaque_path()) {
+          url_.scheme = base_->scheme();
+          url_.special = base_->is_special();
+          url_.path = base_->pathname();
+          url_.opaque_path = true;
+          url_.has_query = base_->has_query();
+          url_.query = base_->query();
+          url_.has_fragment = true;
+          st = state::fragment;
+        } else if (base_->scheme() != "file") {
+          st = state::relative;
+          --pointer;
+        } else {
+          st = state::file;
+          --pointer;
+        }
+        break;
+
+      case state::special_relative_or_authority:
+        if (c == '/' && at(pointer + 1) == '/') {
+          st = state::special_authority_ignore_slashes;
+          ++pointer;
+        } else {
+          st = state::relative;
+          --pointer;
+        }
+        break;
+
+      case state::path_or_authority:
+        if (c == '/') {
+          st = state::authority;
+        } else {
+          st = state::path;
+          --pointer;
+        }
+        break;
+
+      case state::relative:
+        url_.scheme = base_->scheme();
+        url_.special = base_->is_special();
+        if (is_special_slash(c)) {
+          st = state::relative_slash;
+        } else {
+          copy_authority(url_, *base_);
+          url_.path = base_->pathname();
+          url_.has_query = base_->has_query();
+          url_.query = base_->query();
+          if (c == '?') {
+            url_.has_query = true;
+            url_.query.clear();
+            st = state::query;
+          } else if (c == '#') {
+            url_.has_fragment = true;
+            st = state::fragment;
+          } else if (c != eof) {
+            url_.has_query = false;
+            url_.query.clear();
+            shorten_path(url_);
+            st = state::path;
+            --pointer;
+          }
+        }
+        break;
+
+      case state::relative_slash:
+        if (url_.special && (c == '/' || c == '\\')) {
+          st = state::special_authority_ignore_slashes;
+        } else if (c == '/') {
+          st = state::authority;
+        } else {
+          copy_authority(url_, *base_);
+          st = state::path;
+          --pointer;
+        }
+        break;
+
+      case state::special_authority_slashes:
+        if (c == '/' && at(pointer + 1) == '/') {
+          st = state::special_authority_ignore_slashes;
+          ++pointer;
+        } else {
+          st = state::special_authority_ignore_slashes;
+          --pointer;
+        }
+        break;
+
+      case state::special_authority_ignore_slashes:
+        if (c != '/' && c != '\\') {
+          st = state::authority;
+          --pointer;
+        }
+        break;
+
+      case state::authority:
+        if (c == '@') {
+          if (at_sign_seen) buffer.insert(0, "%40");
+          at_sign_seen = true;
+          for (char byte : buffer) {
+            if (byte == ':' && !password_token_seen) {
+              password_token_seen = true;
+              continue;
+            }
+            append_encoded(password_token_seen ? url_.password : url_.username,
+                           static_cast<unsigned char>(byte), encode_set::userinfo);
+          }
+          buffer.clear();
+        } else if (c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\')) {
+          if (at_sign_seen && buffer.empty()) return failure::host_missing;
+          pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
+          buffer.clear();
+          st = state::host;
+        } else {
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case state::host:
+        if (c == ':' && !inside_brackets) {
+          if (buffer.empty()) return failure::host_missing;
+          auto host = host_parser(buffer, !url_.special);
+          if (!host) return host.error();
+          url_.host = std::move((*host).host);
+          url_.host_kind = (*host).kind;
+          buffer.clear();
+          st = state::port;
+        } else if (c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\')) {
+          --pointer;
+          if (url_.special && buffer.empty()) return failure::host_missing;
+          auto host = host_parser(buffer, !url_.special);
+          if (!host) return host.error();
+          url_.host = std::move((*host).host);
+          url_.host_kind = (*host).kind;
+          buffer.clear();
+          st = state::path_start;
+        } else {
+          if (c == '[') inside_brackets = true;
+          if (c == ']') inside_brackets = false;
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case state::port:
+        if (c != eof && is_ascii_digit(static_cast<char>(c))) {
+          buffer.push_back(static_cast<char>(c));
+        } else if (c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\')) {
+          if (!buffer.empty()) {
+            std::uint32_t port = 0;
+            for (char digit : buffer) {
+              port = port * 10 + static_cast<std::uint32_t>(digit - '0');
+              if (port > 65535) return failure::port_out_of_range;
+            }
+            const auto value = static_cast<std::int32_t>(port);
+            url_.port = value == default_port(url_.scheme) ? -1 : value;
+            buffer.clear();
+          }
+          st = state::path_start;
+          --pointer;
+        } else {
+          return failure::port_invalid;
+        }
+        break;
+
+      case state::file:
+        url_.scheme = "file";
+        url_.special = true;
+        url_.host.clear();
+        url_.host_kind = host_kind::empty;
+        if (c == '/' || c == '\\') {
+          st = state::file_slash;
+        } else if (base_ != nullptr && base_->scheme() == "file") {
+          url_.host = base_->hostname();
+          url_.host_kind = base_->host_kind();
+          url_.path = base_->pathname();
+          url_.has_query = base_->has_query();
+          url_.query = base_->query();
+          if (c == '?') {
+            url_.has_query = true;
+            url_.query.clear();
+            st = state::query;
+          } else if (c == '#') {
+            url_.has_fragment = true;
+            st = state::fragment;
+          } else if (c != eof) {
+            url_.has_query = false;
+            url_.query.clear();
+            if (!starts_with_windows_drive_letter(remaining_from(pointer))) {
+              shorten_path(url_);
+            } else {
+              url_.path.clear();
+            }
+            st = state::path;
+            --pointer;
+          }
+        } else {
+          st = state::path;
+          --pointer;
+        }
+        break;
+
+      case state::file_slash:
+        if (c == '/' || c == '\\') {
+          st = state::file_host;
+        } else {
+          if (base_ != nullptr && base_->scheme() == "file") {
+            url_.host = base_->hostname();
+            url_.host_kind = base_->host_kind();
+            const auto base_first = first_segment(base_->pathname());
+            if (!starts_with_windows_drive_letter(remaining_from(pointer)) &&
+                is_normalized_windows_drive_letter(base_first)) {
+              url_.path.push_back('/');
+              url_.path += base_first;
+            }
+          }
+          st = state::path;
+          --pointer;
+        }
+        break;
+
+      case state::file_host:
+        if (c == eof || c == '/' || c == '\\' || c == '?' || c == '#') {
+          --pointer;
+          if (is_windows_drive_letter(buffer)) {
+            // The buffer is kept: it becomes the path's first segment.
+            st = state::path;
+          } else if (buffer.empty()) {
+            url_.host.clear();
+            url_.host_kind = host_kind::empty;
+            st = state::path_start;
+          } else {
+            auto host = host_parser(buffer, false);
+            if (!host) return host.error();
+            if ((*host).host == "localhost") {
+              url_.host.clear();
+              url_.host_kind = host_kind::empty;
+            } else {
+              url_.host = std::move((*host).host);
+              url_.host_kind = (*host).kind;
+            }
+            buffer.clear();
+            st = state::path_start;
+          }
+        } else {
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case state::path_start:
+        if (url_.special) {
+          st = state::path;
+          if (c != '/' && c != '\\') --pointer;
+        } else if (!override_state && c == '?') {
+          url_.has_query = true;
+          st = state::query;
+        } else if (!override_state && c == '#') {
+          url_.has_fragment = true;
+          st = state::fragment;
+        } else if (c != eof) {
+          st = state::path;
+          if (c != '/') --pointer;
+        } else if (override_state && url_.host_kind == host_kind::none) {
+          url_.path.push_back('/');
+        }
+        break;
+
+      case state::path:
+        if (c == eof || is_special_slash(c) || (!override_state && (c == '?' || c == '#'))) {
+          const bool slash = is_special_slash(c);
+          if (is_double_dot(buffer)) {
+            shorten_path(url_);
+            if (!slash) url_.path.push_back('/');
+          } else if (is_single_dot(buffer) && !slash) {
+            url_.path.push_back('/');
+          } else if (!is_single_dot(buffer)) {
+            if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer)) {
+              buffer[1] = ':';
+            }
+            url_.path.push_back('/');
+            url_.path += buffer;
+          }
+          buffer.clear();
+          if (c == '?') {
+            url_.has_query = true;
+            st = state::query;
+          } else if (c == '#') {
+            url_.has_fragment = true;
+            st = state::fragment;
+          }
+        } else {
+          append_encoded(buffer, static_cast<unsigned char>(c), encode_set::path);
+        }
+        break;
+
+      case state::opaque_path:
+        if (c == '?') {
+          url_.has_query = true;
+          st = state::query;
+        } else if (c == '#') {
+          url_.has_fragment = true;
+          st = state::fragment;
+        } else if (c == ' ') {
+          const int next = at(pointer + 1);
+          if (next == '?' || next == '#') {
+            url_.path += "%20";
+          } else {
+            url_.path.push_back(' ');
+          }
+        } else if (c != eof) {
+          append_encoded(url_.path, static_cast<unsigned char>(c), encode_set::c0_control);
+        }
+        break;
+
+      case state::query:
+        if (c == '#') {
+          url_.has_fragment = true;
+          st = state::fragment;
+        } else if (c != eof) {
+          append_encoded(url_.query, static_cast<unsigned char>(c),
+                         url_.special ? encode_set::special_query : encode_set::query);
+        }
+        break;
+
+      case state::fragment:
+        if (c != eof) append_encoded(url_.fragment, static_cast<unsigned char>(c), encode_set::fragment);
+        break;
+    }
+    if (pointer >= length) break;
+  }
+  return std::nullopt;
+}
+
+bool is_c0_control_or_space(char c) noexcept { return static_cast<unsigned char>(c) <= 0x20; }
+bool is_ascii_tab_or_newline(char c) noexcept { return c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+void parse_path_override(url_record& record, std::string_view input) {
+  std::string cleaned;
+  for (char c : input) {
+    if (!is_ascii_tab_or_newline(c)) cleaned.push_back(c);
+  }
+  parser p(cleaned, nullptr, record);
+  // The path start state cannot fail.
+  (void)p.run(state::path_start, true);
+}
+
+}  // namespace whatwg::detail
+
+namespace whatwg {
+
+parse_result parse(std::string_view input, const url* base) {
+  using namespace detail;
+  if (input.size() > std::numeric_limits<std::uint32_t>::max() - 1) {
+    return to_parse_error(failure::input_too_long);
+  }
+  // "Remove any leading and trailing C0 control or space from input."
+  while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
+  while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
+  // "Remove all ASCII tab or newline from input."
+  std::string cleaned;
+  for (char c : input) {
+    if (is_ascii_tab_or_newline(c)) {
+      cleaned.reserve(input.size());
+      for (char d : input) {
+        if (!is_ascii_tab_or_newline(d)) cleaned.push_back(d);
+      }
+      input = cleaned;
+      break;
+    }
+  }
+  url_record record;
+  parser p(input, base, record);
+  if (auto failed = p.run(state::scheme_start, false)) return to_parse_error(*failed);
+  url result = build_url(record);
+  if (result.href().size() > std::numeric_limits<std::uint32_t>::max() - 1) {
+    return to_parse_error(failure::input_too_long);
+  }
+  return result;
+}
+
+}  // namespace whatwg

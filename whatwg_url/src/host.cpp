@@ -1,0 +1,160 @@
+// Host parsing and "domain to ASCII".
+#include <unicode/uidna.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "internal.h"
+
+namespace whatwg::detail {
+namespace {
+
+// https://url.spec.whatwg.org/#forbidden-host-code-point
+constexpr bool is_forbidden_host_code_point(unsigned char c) noexcept {
+  switch (c) {
+    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
+    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// https://url.spec.whatwg.org/#forbidden-domain-code-point
+constexpr bool is_forbidden_domain_code_point(unsigned char c) noexcept {
+  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
+}
+
+// UTS #46 errors that "domain to ASCII" does not count: CheckHyphens=false
+// and VerifyDnsLength=false. ICU always checks both, so they are masked here.
+constexpr std::uint32_t ignored_idna_errors =
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4 |
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+
+struct uidna_closer {
+  void operator()(UIDNA* idna) const noexcept { uidna_close(idna); }
+};
+
+const UIDNA* uts46() noexcept {
+  static const std::unique_ptr<UIDNA, uidna_closer> instance = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                      UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                  &status);
+    return std::unique_ptr<UIDNA, uidna_closer>(U_SUCCESS(status) ? idna : nullptr);
+  }();
+  return instance.get();
+}
+
+bool uts46_to_ascii(std::string_view domain, std::string& out) {
+  const UIDNA* idna = uts46();
+  if (idna == nullptr || domain.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4)) {
+    return false;
+  }
+  out.resize(std::max<std::size_t>(domain.size() * 2, 64));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const int32_t length = uidna_nameToASCII_UTF8(
+        idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+        static_cast<int32_t>(out.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(static_cast<std::size_t>(length));
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~ignored_idna_errors) != 0) return false;
+    out.resize(static_cast<std::size_t>(length));
+    return true;
+  }
+  return false;
+}
+
+// https://url.spec.whatwg.org/#concept-opaque-host-parser
+result<host_result> opaque_host_parser(std::string_view input) {
+  for (char c : input) {
+    if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) {
+      return failure::host_invalid_code_point;
+    }
+  }
+  host_result host{true, {}, parse_error{}, input.empty() ? host_kind::empty : host_kind::opaque};
+  append_encoded(host.host, input, encode_set::c0_control);
+  return host;
+}
+
+}  // namespace
+
+// https://url.spec.whatwg.org/#concept-domain-to-ascii
+// Called with beStrict = false and a domain that is already percent-decoded.
+result<std::string> domain_to_ascii_impl(std::string_view domain) {
+  const bool ascii = std::all_of(domain.begin(), domain.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string out;
+  if (ascii) {
+    // For an ASCII domain, UTS #46 with UseSTD3ASCIIRules=false maps only the
+    // upper-case letters; labels that already are ASCII ("xn--" ones included)
+    // are taken as they are, so ICU is not needed.
+    out.resize(domain.size());
+    std::transform(domain.begin(), domain.end(), out.begin(), to_lower);
+  } else if (!uts46_to_ascii(domain, out)) {
+    return failure::domain_to_ascii;
+  }
+  // "If result is the empty string, domain-to-ASCII validation error, return failure."
+  if (out.empty()) return failure::domain_to_ascii;
+  return out;
+}
+
+// https://url.spec.whatwg.org/#concept-host-parser
+result<host_result> host_parser(std::string_view input, bool is_opaque) {
+  // 1. If input starts with U+005B ([), then: if input does not end with
+  //    U+005D (]), IPv6-unclosed validation error, return failure.
+  if (!input.empty() && input.front() == '[') {
+    if (input.size() < 2 || input.back() != ']') return failure::ipv6_unclosed;
+    auto address = ipv6_parser(input.substr(1, input.size() - 2));
+    if (!address) return address.error();
+    return host_result{true, serialize_ipv6(*address), parse_error{}, host_kind::ipv6};
+  }
+  // 2. If isOpaque is true, then return the result of opaque-host parsing input.
+  if (is_opaque) return opaque_host_parser(input);
+  // 4-5. Let domain be the result of running UTF-8 decode without BOM on the
+  //      percent-decoding of input; let asciiDomain be domain to ASCII of it.
+  //      Invalid UTF-8 reaches ICU as is, which fails it like U+FFFD.
+  const std::string domain = input.find('%') == std::string_view::npos
+                                 ? std::string(input)
+                                 : percent_decode(input);
+  auto ascii_domain = domain_to_ascii_impl(domain);
+  if (!ascii_domain) return ascii_domain.error();
+  // 7. If asciiDomain contains a forbidden domain code point, domain-invalid-code-point
+  //    validation error, return failure.
+  for (char c : *ascii_domain) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
+      return failure::domain_invalid_code_point;
+    }
+  }
+  // 8. If asciiDomain ends in a number, then return the result of IPv4 parsing asciiDomain.
+  if (ends_in_a_number(*ascii_domain)) {
+    auto address = ipv4_parser(*ascii_domain);
+    if (!address) return address.error();
+    return host_result{true, serialize_ipv4(*address), parse_error{}, host_kind::ipv4};
+  }
+  return host_result{true, std::move(*ascii_domain), parse_error{}, host_kind::domain};
+}
+
+}  // namespace whatwg::detail
+
+namespace whatwg {
+
+host_result parse_host(std::string_view input, bool special) {
+  auto host = detail::host_parser(input, !special);
+  if (!host) return host_result{false, {}, detail::to_parse_error(host.error()), host_kind::none};
+  return std::move(*host);
+}
+
+host_result domain_to_ascii(std::string_view domain) {
+  auto ascii = detail::domain_to_ascii_impl(domain);
+  if (!ascii) return host_result{false, {}, detail::to_parse_error(ascii.error()), host_kind::none};
+  return host_result{true, std::move(*ascii), parse_error{}, host_kind::domain};
+}
+
+}  // namespace whatwg

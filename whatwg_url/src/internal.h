@@ -1,0 +1,108 @@
+// Internals shared by the parser's source files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "failure.h"
+#include "whatwg/url.h"
+
+namespace whatwg::detail {
+
+// A small value-or-failure used inside the library.
+template <typename T>
+class [[nodiscard]] result {
+ public:
+  result(T value) : value_(std::move(value)), ok_(true) {}
+  result(failure point) : failure_(point), ok_(false) {}
+  explicit operator bool() const noexcept { return ok_; }
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  failure error() const noexcept { return failure_; }
+
+ private:
+  T value_{};
+  failure failure_ = failure::count_;
+  bool ok_;
+};
+
+// The URL as the parser builds it, before it is laid out in one buffer.
+// The path is kept serialised: "" is the empty list, and each segment is
+// preceded by '/', so shortening removes the text after the last '/'.
+struct url_record {
+  std::string scheme;
+  std::string username;
+  std::string password;
+  std::string host;  // serialised; meaningful when host_kind != none
+  whatwg::host_kind host_kind = whatwg::host_kind::none;
+  std::int32_t port = -1;
+  std::string path;
+  bool opaque_path = false;
+  bool special = false;
+  bool has_query = false;
+  std::string query;
+  bool has_fragment = false;
+  std::string fragment;
+};
+
+url build_url(const url_record& record);
+url_record to_record(const url& value);
+
+// Runs the path start state with a state override over `input`, as the
+// pathname setter does.
+void parse_path_override(url_record& record, std::string_view input);
+
+// https://url.spec.whatwg.org/#percent-encoded-bytes
+enum class encode_set : unsigned char {
+  c0_control,
+  fragment,
+  query,
+  special_query,
+  path,
+  userinfo,
+  component,
+};
+
+struct encode_tables {
+  std::array<std::array<bool, 256>, 7> sets{};
+};
+const encode_tables& tables() noexcept;
+
+inline bool in_set(encode_set set, unsigned char byte) noexcept {
+  return tables().sets[static_cast<std::size_t>(set)][byte];
+}
+
+// Appends `byte`, percent-encoded when it is in `set`.
+inline void append_encoded(std::string& out, unsigned char byte, encode_set set) {
+  if (!in_set(set, byte)) {
+    out.push_back(static_cast<char>(byte));
+    return;
+  }
+  constexpr char hex[] = "0123456789ABCDEF";
+  const char encoded[3] = {'%', hex[byte >> 4], hex[byte & 0xF]};
+  out.append(encoded, 3);
+}
+
+void append_encoded(std::string& out, std::string_view input, encode_set set);
+std::string percent_decode(std::string_view input);
+
+constexpr bool is_ascii_alpha(char c) noexcept { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_hex_digit(char c) noexcept {
+  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+constexpr char to_lower(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+}
+
+result<host_result> host_parser(std::string_view input, bool is_opaque);
+result<std::uint32_t> ipv4_parser(std::string_view input);
+result<std::array<std::uint16_t, 8>> ipv6_parser(std::string_view input);
+bool ends_in_a_number(std::string_view input) noexcept;
+std::string serialize_ipv4(std::uint32_t address);
+std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address);
+
+}  // namespace whatwg::detail
