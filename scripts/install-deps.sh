@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, run and test the client.
+# Idempotent: only missing packages are installed.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config git
+    clang-14 libclang-rt-14-dev
+    libgtk-4-dev libwebkitgtk-6.0-dev
+    libicu-dev libbrotli-dev nlohmann-json3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    python3
+    xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11
+    desktop-file-utils appstream
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

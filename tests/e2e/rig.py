@@ -1,0 +1,310 @@
+"""End-to-end rig: the real client under Xvfb against a loopback HTTP server.
+
+Pages served by `AppServer` report facts back with fetch('/report', ...); tests
+wait for those reports with bounded polls. Every `Client` gets a fresh HOME and
+XDG folders, runs under its own session bus, and can never launch an installed
+browser: XDG_DATA_DIRS points at an empty folder and the default handlers for
+http, https and mailto are a recorder that appends its argument to a file.
+"""
+
+import contextlib
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARTIFACTS = os.environ.get("QUOLVEX_E2E_ARTIFACTS", os.path.join(HERE, "artifacts"))
+DEV_BINARY = os.environ.get("QUOLVEX_DEV_BINARY", "")
+RELEASE_BINARY = os.environ.get("QUOLVEX_RELEASE_BINARY", "")
+
+
+def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
+    """Polls `predicate` until it returns a truthy value; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+class Display:
+    """Uses $DISPLAY when set; otherwise starts a private Xvfb for the test process."""
+
+    _process = None
+    _display = None
+
+    @classmethod
+    def ensure(cls):
+        if os.environ.get("DISPLAY"):
+            return os.environ["DISPLAY"]
+        if cls._display:
+            return cls._display
+        read_fd, write_fd = os.pipe()
+        cls._process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        cls._display = ":" + number
+        import atexit
+        atexit.register(cls.stop)
+        return cls._display
+
+    @classmethod
+    def stop(cls):
+        if cls._process:
+            cls._process.terminate()
+            cls._process.wait(timeout=5)
+            cls._process = None
+
+
+class AppServer:
+    """A loopback HTTP server standing in for the remote application."""
+
+    def __init__(self):
+        self.pages = {}          # path -> (content type, body bytes, extra headers)
+        self.reports = []        # JSON objects posted to /report
+        self.requests = []       # (method, path) of every request
+        self._lock = threading.Lock()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _serve(self, method):
+                with server._lock:
+                    server.requests.append((method, self.path))
+                if method == "POST" and self.path.startswith("/report"):
+                    length = int(self.headers.get("Content-Length", "0"))
+                    body = self.rfile.read(length)
+                    try:
+                        fact = json.loads(body or b"null")
+                    except ValueError:
+                        fact = {"unparsed": body.decode("utf-8", "replace")}
+                    with server._lock:
+                        server.reports.append(fact)
+                    self.send_response(204)
+                    self.end_headers()
+                    return
+                path = self.path.split("?", 1)[0].split("#", 1)[0]
+                page = server.pages.get(path)
+                if page is None:
+                    self.send_response(404)
+                    self.send_header("Content-Type", "text/plain")
+                    self.end_headers()
+                    self.wfile.write(b"not found")
+                    return
+                content_type, body, headers = page
+                self.send_response(200)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(body)))
+                for name, value in headers.items():
+                    self.send_header(name, value)
+                self.end_headers()
+                if method != "HEAD":
+                    self.wfile.write(body)
+
+            def do_GET(self):
+                self._serve("GET")
+
+            def do_POST(self):
+                self._serve("POST")
+
+            def do_HEAD(self):
+                self._serve("HEAD")
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self._thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self._thread.start()
+
+    def page(self, path, html, content_type="text/html; charset=utf-8", headers=None):
+        body = html.encode("utf-8") if isinstance(html, str) else html
+        self.pages[path] = (content_type, body, headers or {})
+
+    def report_script(self, expression):
+        """A <script> that posts the JSON value of `expression` to /report."""
+        return ("<script>fetch('/report', {method: 'POST', body: JSON.stringify(" + expression +
+                ")});</script>")
+
+    def wait_report(self, predicate=lambda fact: True, timeout=20.0, what="a report"):
+        def find():
+            with self._lock:
+                for fact in self.reports:
+                    if predicate(fact):
+                        return fact
+            return None
+        return wait_until(find, timeout=timeout, what=what)
+
+    def requested(self, method, path):
+        with self._lock:
+            return (method, path) in self.requests
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+RECORDER_DESKTOP = """[Desktop Entry]
+Type=Application
+Name=Recorder
+Exec={script} %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;
+NoDisplay=true
+"""
+
+
+class Client:
+    """One run of the client binary in a sandboxed home."""
+
+    def __init__(self, binary, url=None, unset_url=False, env=None, args=()):
+        if not binary or not os.path.exists(binary):
+            raise AssertionError(f"client binary not found: {binary!r}")
+        self.home = tempfile.mkdtemp(prefix="quolvex-e2e-")
+        self.handed_over_file = os.path.join(self.home, "handed-over.txt")
+        environment = self._sandbox_environment()
+        if url is not None:
+            environment["QUOLVEX_URL"] = url
+        elif unset_url:
+            environment.pop("QUOLVEX_URL", None)
+        environment.update(env or {})
+        self.environment = environment
+        self.stdout_path = os.path.join(self.home, "stdout.txt")
+        self.stderr_path = os.path.join(self.home, "stderr.txt")
+        self._stdout = open(self.stdout_path, "wb")
+        self._stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen(
+            ["dbus-run-session", "--", binary, *args], env=environment,
+            stdout=self._stdout, stderr=self._stderr, start_new_session=True)
+
+    def _sandbox_environment(self):
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        environment.pop("QUOLVEX_URL", None)
+        directories = {}
+        for name in ("config", "data", "cache", "runtime", "empty-data-dirs"):
+            path = os.path.join(self.home, name)
+            os.makedirs(path, mode=0o700)
+            directories[name] = path
+        applications = os.path.join(directories["data"], "applications")
+        os.makedirs(applications)
+        recorder = os.path.join(self.home, "recorder.sh")
+        with open(recorder, "w") as script:
+            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{self.handed_over_file}'\n")
+        os.chmod(recorder, 0o755)
+        with open(os.path.join(applications, "recorder.desktop"), "w") as entry:
+            entry.write(RECORDER_DESKTOP.format(script=recorder))
+        with open(os.path.join(directories["config"], "mimeapps.list"), "w") as mimeapps:
+            mimeapps.write("[Default Applications]\n")
+            for scheme in ("http", "https", "mailto"):
+                mimeapps.write(f"x-scheme-handler/{scheme}=recorder.desktop\n")
+        environment.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": directories["config"],
+            "XDG_DATA_HOME": directories["data"],
+            "XDG_CACHE_HOME": directories["cache"],
+            "XDG_RUNTIME_DIR": directories["runtime"],
+            "XDG_DATA_DIRS": directories["empty-data-dirs"],
+            "DISPLAY": Display.ensure(),
+            "GTK_A11Y": "none",
+            "NO_AT_BRIDGE": "1",
+        })
+        return environment
+
+    # --- the process -------------------------------------------------------
+    def wait_exit(self, timeout=20.0):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"client still running after {timeout}s")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stderr(self):
+        self._stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def handed_over(self):
+        try:
+            with open(self.handed_over_file) as f:
+                return [line.rstrip("\n") for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def close(self):
+        if self.running():
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(timeout=5)
+        else:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.process.pid, signal.SIGKILL)
+        self._stdout.close()
+        self._stderr.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    # --- X11 ---------------------------------------------------------------
+    def xdotool(self, *args, check=True):
+        completed = subprocess.run(["xdotool", *args], env=self.environment, capture_output=True,
+                                   text=True, timeout=10)
+        if check and completed.returncode != 0:
+            raise AssertionError(f"xdotool {' '.join(args)} failed: {completed.stderr}")
+        return completed.stdout
+
+    def windows(self, title="^Quolvex$"):
+        output = self.xdotool("search", "--onlyvisible", "--name", title, check=False)
+        return [line for line in output.split() if line]
+
+    def wait_window(self, title="^Quolvex$", timeout=20.0):
+        return wait_until(lambda: self.windows(title), timeout=timeout, what="the window")[0]
+
+    def window_size(self, window):
+        output = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in output.split() if "=" in line)
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def key(self, window, *keys):
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.xdotool("key", "--clearmodifiers", "--window", window, *keys)
+
+    def screenshot(self, window, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        subprocess.run(["import", "-window", window, path], env=self.environment, check=True,
+                       capture_output=True, timeout=20)
+        return path
+
+
+class ClientTestCase(unittest.TestCase):
+    """Gives each test a fresh AppServer and closes the clients it starts."""
+
+    def setUp(self):
+        self.server = AppServer()
+        self.addCleanup(self.server.close)
+
+    def start(self, binary=None, **kwargs):
+        client = Client(binary or DEV_BINARY, **kwargs)
+        self.addCleanup(client.close)
+        return client

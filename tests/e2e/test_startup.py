@@ -1,0 +1,76 @@
+"""Start-up, the application URL and the main window."""
+
+import unittest
+
+from rig import RELEASE_BINARY, ClientTestCase, wait_until
+
+HTTPS_MESSAGE = "QUOLVEX_URL must be HTTPS (HTTP is allowed only for localhost in debug builds)"
+SETUP_PREFIX = "Failed to setup app: error encountered during setup hook: "
+
+SIZE_REPORTER = """<!doctype html><title>App</title>
+<script>
+function report(kind) {
+  fetch('/report', {method: 'POST', body: JSON.stringify(
+    {kind: kind, width: innerWidth, height: innerHeight, history: history.length})});
+}
+report('load');
+addEventListener('resize', function () { report('resize'); });
+</script>"""
+
+
+class MainWindow(ClientTestCase):
+    def test_one_window_with_content_area_and_minimum(self):
+        self.server.page("/", SIZE_REPORTER)
+        # Arguments on the command line change nothing.
+        client = self.start(url=self.server.origin + "/", args=("--unknown-option", "file.txt"))
+        window = client.wait_window()
+        first = self.server.wait_report(lambda f: f["kind"] == "load", what="the app page")
+        self.assertEqual((first["width"], first["height"]), (1440, 900))
+        self.assertEqual(len(client.windows()), 1)
+        self.assertEqual(len(client.windows(".")), 1, "the client opened another window")
+
+        client.xdotool("windowsize", window, "600", "400")
+        wait_until(lambda: client.window_size(window)[0] >= 1080, what="the minimum size")
+        width, height = client.window_size(window)
+        self.assertGreaterEqual(width, 1080)
+        self.assertGreaterEqual(height, 680)
+        self.assertTrue(client.running())
+
+    def test_dev_build_takes_loopback_http_and_reduces_it_to_the_origin(self):
+        self.server.page("/", SIZE_REPORTER)
+        client = self.start(url=f"  {self.server.origin}/some/path?q#f\n")
+        self.server.wait_report(lambda f: f["kind"] == "load", what="the app page")
+        self.assertTrue(self.server.requested("GET", "/"))
+        paths = [path for _, path in self.server.requests]
+        self.assertFalse(any(p.startswith("/some/path") or "?q" in p for p in paths), paths)
+        self.assertTrue(client.running())
+
+
+class RejectedUrl(ClientTestCase):
+    CASES = [
+        ("", "relative URL without a base"),
+        ("   ", "relative URL without a base"),
+        ("https://", "empty host"),
+        ("https://example.com:99999/", "invalid port number"),
+        ("ftp://example.com/", HTTPS_MESSAGE),
+        ("http://example.com/", HTTPS_MESSAGE),
+        ("example.com:8080", HTTPS_MESSAGE),
+    ]
+
+    def test_rejected_url_ends_with_101_and_no_window(self):
+        for value, message in self.CASES:
+            with self.subTest(value=value):
+                client = self.start(url=value)
+                self.assertEqual(client.wait_exit(), 101)
+                self.assertIn(SETUP_PREFIX + message + "\n", client.stderr())
+                self.assertEqual(client.windows("."), [])
+
+    def test_release_build_refuses_loopback_http(self):
+        client = self.start(binary=RELEASE_BINARY, url=self.server.origin + "/some/path?q")
+        self.assertEqual(client.wait_exit(), 101)
+        self.assertIn(SETUP_PREFIX + HTTPS_MESSAGE, client.stderr())
+        self.assertEqual(self.server.requests, [])
+
+
+if __name__ == "__main__":
+    unittest.main()

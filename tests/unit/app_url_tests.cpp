@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_url.h"
+
+namespace quolvex {
+namespace {
+
+constexpr std::string_view fallback = "https://default.quolvex.test/";
+
+struct accepted_case {
+    const char* variable;  // nullptr: not set
+    std::string_view href;
+};
+
+class AcceptedAppUrl : public testing::TestWithParam<accepted_case> {};
+
+TEST_P(AcceptedAppUrl, NormalisesToTheOrigin) {
+    const auto& c = GetParam();
+    auto url = resolve_app_url(c.variable, fallback, loopback_http::refused);
+    ASSERT_TRUE(url) << url.error().message;
+    EXPECT_EQ(url->href(), c.href);
+    EXPECT_EQ(url->pathname(), "/");
+    EXPECT_FALSE(url->has_query());
+    EXPECT_FALSE(url->has_fragment());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedAppUrl,
+    testing::Values(
+        accepted_case{nullptr, "https://default.quolvex.test/"},
+        // Bytes that are not UTF-8 fall back to the default without a word.
+        accepted_case{"https://a.test/\xff\xfe", "https://default.quolvex.test/"},
+        accepted_case{"https://a.test/\xed\xa0\x80", "https://default.quolvex.test/"},
+        accepted_case{"HTTPS://App.Example.COM:8443/some/path?q=1#frag",
+                      "https://app.example.com:8443/"},
+        accepted_case{"https://example.com:443/x", "https://example.com/"},
+        accepted_case{"https://user:pa%20ss@example.com/", "https://user:pa%20ss@example.com/"},
+        accepted_case{"https:example.com", "https://example.com/"},
+        accepted_case{"https://example.com/?", "https://example.com/"},
+        accepted_case{"https://example.com/#", "https://example.com/"},
+        accepted_case{" \t\n\r\v\f https://example.com/ \n", "https://example.com/"},
+        accepted_case{"\u00a0\u3000\u2028https://example.com/\u205f\u0085\u1680", "https://example.com/"},
+        accepted_case{"https://\u00fcber.example/", "https://xn--ber-goa.example/"},
+        accepted_case{"https://192.168.0.1/", "https://192.168.0.1/"},
+        accepted_case{"https://[::1]:8080/", "https://[::1]:8080/"}));
+
+struct rejected_case {
+    const char* variable;
+    std::string_view message;
+};
+
+class RejectedAppUrl : public testing::TestWithParam<rejected_case> {};
+
+TEST_P(RejectedAppUrl, FailsWithTheMessage) {
+    const auto& c = GetParam();
+    auto url = resolve_app_url(c.variable, fallback, loopback_http::refused);
+    ASSERT_FALSE(url) << url->href();
+    EXPECT_EQ(url.error().message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RejectedAppUrl,
+    testing::Values(
+        // The empty value is taken as given: the default is not used.
+        rejected_case{"", "relative URL without a base"},
+        rejected_case{"   ", "relative URL without a base"},
+        rejected_case{"example.com", "relative URL without a base"},
+        rejected_case{"/path", "relative URL without a base"},
+        rejected_case{"https://", "empty host"},
+        rejected_case{"https://example.com:65536/", "invalid port number"},
+        rejected_case{"https://example.com:8x/", "invalid port number"},
+        rejected_case{"https://xn--/", "invalid international domain name"},
+        rejected_case{"https://1.2.3.256/", "invalid IPv4 address"},
+        rejected_case{"https://[::1/", "invalid IPv6 address"},
+        rejected_case{"https://exa<mple.com/", "invalid domain character"},
+        rejected_case{"http://example.com/", https_required_message},
+        rejected_case{"http://localhost:8080/", https_required_message},
+        rejected_case{"http://127.0.0.1/", https_required_message},
+        rejected_case{"ftp://example.com/", https_required_message},
+        rejected_case{"file:///etc/passwd", https_required_message},
+        rejected_case{"mailto:someone@example.com", https_required_message},
+        rejected_case{"example.com:8080", https_required_message}));
+
+TEST(AppUrlLoopbackHttp, DevelopmentBuildsAcceptLoopbackHostsOnly) {
+    for (const char* accepted : {"http://localhost:3000/app?x", "http://127.0.0.1/",
+                                 "http://[::1]:8080/", "HTTP://LOCALHOST/"}) {
+        auto url = resolve_app_url(accepted, fallback, loopback_http::accepted);
+        ASSERT_TRUE(url) << accepted << ": " << url.error().message;
+        EXPECT_EQ(url->pathname(), "/");
+        EXPECT_FALSE(url->has_query());
+    }
+    for (const char* refused : {"http://example.com/", "http://localhost.example.com/",
+                                "http://127.0.0.2/", "ws://localhost/"}) {
+        auto url = resolve_app_url(refused, fallback, loopback_http::accepted);
+        ASSERT_FALSE(url) << refused;
+        EXPECT_EQ(url.error().message, https_required_message);
+    }
+}
+
+TEST(AppUrlText, TrimsOnlyUnicodeWhiteSpaceAtTheEnds) {
+    EXPECT_EQ(trim_unicode_white_space("\u3000 a\u00a0b \u2029"), "a\u00a0b");
+    EXPECT_EQ(trim_unicode_white_space("\u200b"), "\u200b");  // zero width space is not White_Space
+    EXPECT_EQ(trim_unicode_white_space(" \u00a0 "), "");
+    EXPECT_TRUE(is_valid_utf8("\u00fc\U0001F600"));
+    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));          // overlong
+    EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));  // above U+10FFFF
+    EXPECT_FALSE(is_valid_utf8("\xe2\x82"));          // truncated
+}
+
+}  // namespace
+}  // namespace quolvex
