@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 
 #include "application_context.h"
@@ -79,8 +78,10 @@ result<std::optional<application_context>> create_context_on_thread(context_fact
 
     pthread_attr_t attributes;
     if (const int code = pthread_attr_init(&attributes); code != 0) return unable(code);
-    std::unique_ptr<pthread_attr_t, decltype(&pthread_attr_destroy)> attributes_guard(
-        &attributes, pthread_attr_destroy);
+    struct attributes_guard {
+        pthread_attr_t& attributes;
+        ~attributes_guard() { pthread_attr_destroy(&attributes); }
+    } guard{attributes};
     if (const int code = pthread_attr_setstacksize(&attributes, stack_size); code != 0) {
         return unable(code);
     }
