@@ -5,14 +5,12 @@
 
 #include <string_view>
 
+#include "local_page.h"
 #include "whatwg/url.h"
 #include "window_shell.h"
 
 namespace quolvex {
 
-// The private scheme that serves the built-in pages; its only host is "localhost".
-inline constexpr std::string_view local_page_scheme = "quolvex";
-inline constexpr std::string_view local_page_origin = "quolvex://localhost";
 // The host under which a shell without private schemes would serve the same pages.
 inline constexpr std::string_view local_page_http_host = "quolvex.localhost";
 
