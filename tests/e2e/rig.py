@@ -289,6 +289,24 @@ class Client:
         self.xdotool("windowactivate", "--sync", window, check=False)
         self.xdotool("key", "--clearmodifiers", "--window", window, *keys)
 
+    def click(self, window, page_x, page_y, page_size, button="1"):
+        """Clicks at page coordinates, given the page's (innerWidth, innerHeight).
+
+        Anything above the web view (a menu bar) takes the difference between the
+        window's height and the page's.
+        """
+        width, height = self.window_size(window)
+        top = height - page_size[1]
+        left = width - page_size[0]
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.xdotool("mousemove", "--window", window, str(int(left + page_x)),
+                     str(int(top + page_y)), "click", button)
+
+    def wait_handed_over(self, count, timeout=10.0):
+        """The hand-over returns before the recorder has run: poll for its records."""
+        return wait_until(lambda: len(self.handed_over()) >= count and self.handed_over(),
+                          timeout=timeout, what=f"{count} handed-over URL(s)")
+
     def screenshot(self, window, name):
         os.makedirs(ARTIFACTS, exist_ok=True)
         path = os.path.join(ARTIFACTS, name)
