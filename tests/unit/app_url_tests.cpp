@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         rejected_case{"https://", "empty host"},
         rejected_case{"https://example.com:65536/", "invalid port number"},
         rejected_case{"https://example.com:8x/", "invalid port number"},
-        rejected_case{"https://xn--/", "invalid international domain name"},
+        rejected_case{"https://xn--a.\u00df/", "invalid international domain name"},
         rejected_case{"https://1.2.3.256/", "invalid IPv4 address"},
         rejected_case{"https://[::1/", "invalid IPv6 address"},
         rejected_case{"https://exa<mple.com/", "invalid domain character"},
