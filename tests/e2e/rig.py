@@ -222,6 +222,9 @@ class Client:
             "XDG_RUNTIME_DIR": directories["runtime"],
             "XDG_DATA_DIRS": directories["empty-data-dirs"],
             "DISPLAY": Display.ensure(),
+            # XDG_DATA_DIRS hides the installed schemas; WebKit's network process
+            # aborts without them.
+            "GSETTINGS_SCHEMA_DIR": "/usr/share/glib-2.0/schemas",
             "GTK_A11Y": "none",
             "NO_AT_BRIDGE": "1",
         })
