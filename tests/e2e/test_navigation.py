@@ -26,7 +26,8 @@ APP_PAGE = """<!doctype html><html><head><title>App</title>
 <script>""" + PROBE_GLOBALS + """
 var early = probeGlobals();
 early.datasetEarly = document.documentElement.dataset.quolvexDesktop || null;
-document.addEventListener('DOMContentLoaded', function () {
+// On window, after the injected listener there: document listeners run first.
+window.addEventListener('DOMContentLoaded', function () {
   early.datasetLoaded = document.documentElement.dataset.quolvexDesktop || null;
   fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'top', facts: early,
     size: [innerWidth, innerHeight]})});
