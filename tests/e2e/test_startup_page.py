@@ -1,0 +1,109 @@
+"""The startup page in the real engine: its status line, the replacement, the
+policy it is served with, and how it looks."""
+
+import json
+import os
+import socket
+import subprocess
+import unittest
+
+from rig import ClientTestCase, Display, wait_until
+
+PAGE_HOST = os.environ.get("QUOLVEX_PAGE_HOST", "")
+PAGE_HOST_CSP = os.environ.get("QUOLVEX_PAGE_HOST_CSP", "")
+
+CONNECTING = "Подключаемся к {}…"
+GENERIC = "Подключаемся к серверу…"
+UNKNOWN = "Не удалось определить адрес сервера."
+
+
+def host_page(binary, target=None, expression=None, wait_ms=600):
+    """Runs the page host; returns (navigation or None, evaluated value)."""
+    if not binary or not os.path.exists(binary):
+        raise AssertionError(f"page host not found: {binary!r}")
+    arguments = [binary, "--wait-ms", str(wait_ms)]
+    if target is not None:
+        arguments += ["--target", json.dumps(target)]
+    if expression is not None:
+        arguments += ["--eval", expression]
+    environment = dict(os.environ, DISPLAY=Display.ensure(), GTK_A11Y="none", NO_AT_BRIDGE="1")
+    completed = subprocess.run(["dbus-run-session", "--", *arguments], env=environment,
+                               capture_output=True, text=True, timeout=60)
+    navigation, value = None, "no result"
+    for line in completed.stdout.splitlines():
+        if line.startswith("navigation "):
+            navigation = line[len("navigation "):]
+        elif line.startswith("eval "):
+            value = json.loads(line[len("eval "):])
+        elif line.startswith(("eval-error", "timeout")):
+            raise AssertionError(f"page host: {line}\n{completed.stderr}")
+    return navigation, value
+
+
+class StatusLine(unittest.TestCase):
+    CASES = [
+        # (target, expected status, expected navigation or None)
+        ("https://example.com/", CONNECTING.format("example.com"), "https://example.com/"),
+        (" \n HTTPS://Example.COM:8443/x  ", CONNECTING.format("example.com:8443"),
+         "https://example.com:8443/x"),
+        ("https://example.com:443/", CONNECTING.format("example.com"), "https://example.com/"),
+        ("http://localhost:3000/", CONNECTING.format("localhost:3000"), "http://localhost:3000/"),
+        ("http://127.0.0.1", CONNECTING.format("127.0.0.1"), "http://127.0.0.1/"),
+        ("HTTP://LOCALHOST/", CONNECTING.format("localhost"), "http://localhost/"),
+        ("https://", GENERIC, None),
+        ("http://localhost.example.com/", UNKNOWN, None),
+        ("http://localhost:abc/", UNKNOWN, None),
+        ("http://example.com/", UNKNOWN, None),
+        ("", UNKNOWN, None),
+        (None, UNKNOWN, None),
+    ]
+
+    def test_each_kind_of_target(self):
+        for target, status, navigation in self.CASES:
+            with self.subTest(target=target):
+                navigated, shown = host_page(PAGE_HOST, target)
+                self.assertEqual(shown, status)
+                self.assertEqual(navigated, navigation)
+
+
+class Policy(unittest.TestCase):
+    def test_built_in_pages_are_held_to_their_policy(self):
+        _, facts = host_page(PAGE_HOST_CSP, expression="""[
+            document.getElementById('data-image').naturalWidth,
+            document.getElementById('http-image').naturalWidth,
+            document.documentElement.dataset.inline || null,
+            window.violations || null]""", wait_ms=800)
+        data_width, http_width, inline, violations = facts
+        self.assertEqual(data_width, 1, "the data: image did not load")
+        self.assertEqual(http_width, 0)
+        self.assertIsNone(inline, "an inline script without a hash ran")
+        self.assertIsNotNone(violations, "the page's own script did not run")
+        self.assertIn("img-src http://127.0.0.1:9/blocked.png", violations)
+        self.assertTrue(any(v.startswith("script-src") for v in violations), violations)
+
+
+class StartupCard(ClientTestCase):
+    def test_the_window_paints_the_startup_card(self):
+        # A server that accepts and never answers keeps the startup page on screen.
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen()
+        self.addCleanup(silent.close)
+        port = silent.getsockname()[1]
+        client = self.start(url=f"http://127.0.0.1:{port}/")
+        window = client.wait_window()
+
+        def card_painted():
+            path = client.screenshot(window, "startup-card.png")
+            histogram = subprocess.run(
+                ["convert", path, "-format", "%c", "histogram:info:-"], capture_output=True,
+                text=True, timeout=30).stdout.upper()
+            # The brand mark (#17191D) and the page background (#F4F6F9 family).
+            dark = [line for line in histogram.splitlines() if "#17191D" in line]
+            return dark and int(dark[0].split(":")[0]) > 1500
+        wait_until(card_painted, timeout=20, interval=0.5, what="the startup card")
+        self.assertTrue(client.running())
+
+
+if __name__ == "__main__":
+    unittest.main()
