@@ -11,6 +11,8 @@
 #include "application_context.h"
 #include "gobject_ptr.h"
 #include "main_window.h"
+#include "menu.h"
+#include "setup_hook.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -39,6 +41,11 @@ struct run_state {
     bool launched = false;
     int exit_status = 0;
 };
+
+// What About shows and the application submenu is named after.
+about_information about_from(const application_context&) {
+    return {std::string(main_window_title), QUOLVEX_VERSION, {}};
+}
 
 void on_application_activate(GApplication* app, gpointer data) noexcept {
     auto& state = *static_cast<run_state*>(data);
@@ -81,6 +88,11 @@ public:
         state.hook = std::move(hook_);
         state.context = std::make_shared<const application_context>(std::move(context));
         state.app = app.get();
+
+        // The menu exists before the loop runs, so before the setup hook.
+        about_information about = about_from(*state.context);
+        g_set_application_name(about.product_name.c_str());
+        install_application_menu(app.get(), about.product_name, std::move(about));
 
         const gulong activate = g_signal_connect(app.get(), "activate",
                                                  G_CALLBACK(on_application_activate), &state);

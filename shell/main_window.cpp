@@ -8,7 +8,9 @@
 #include "asset_scheme.h"
 #include "gobject_ptr.h"
 #include "gtk_application.h"
+#include "menu.h"
 #include "navigation.h"
+#include "webview_defaults.h"
 #include "website_data.h"
 #include "zoom.h"
 
@@ -174,6 +176,7 @@ public:
             return error{error_kind::platform, "cannot create the web view"};
         }
         gtk_widget_set_name(GTK_WIDGET(web_view), label_.c_str());
+        apply_webview_defaults(web_view);
 
         web_view_state* state = state_.release();
         g_object_set_data_full(G_OBJECT(web_view), "quolvex-web-view-state", state,
@@ -193,9 +196,24 @@ public:
                                     static_cast<int>(min_height_));
         gtk_widget_set_hexpand(GTK_WIDGET(web_view), TRUE);
         gtk_widget_set_vexpand(GTK_WIDGET(web_view), TRUE);
-        gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(web_view));
+
+        // Application menu: the bar stands above the web view, and the window's
+        // default size includes it, so the bar's height is added to keep the
+        // window_content area at the inner size.
+        int menu_bar_height = 0;
+        GtkWidget* window_content = GTK_WIDGET(web_view);
+        if (GtkWidget* bar = create_window_menu_bar(app_, GTK_APPLICATION_WINDOW(window), web_view)) {
+            window_content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            gtk_box_append(GTK_BOX(window_content), bar);
+            gtk_box_append(GTK_BOX(window_content), GTK_WIDGET(web_view));
+        }
+        gtk_window_set_child(GTK_WINDOW(window), window_content);
+        if (window_content != GTK_WIDGET(web_view)) {
+            gtk_widget_measure(gtk_widget_get_first_child(window_content), GTK_ORIENTATION_VERTICAL, -1,
+                               nullptr, &menu_bar_height, nullptr, nullptr);
+        }
         gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(width_),
-                                    static_cast<int>(height_));
+                                    static_cast<int>(height_) + menu_bar_height);
 
         if (zoom_hotkeys_ == zoom_hotkeys::enabled) attach_zoom_controls(window, web_view);
 

@@ -1,0 +1,273 @@
+#include "menu.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "menu_model.h"
+
+namespace quolvex::gtk {
+namespace {
+
+constexpr const char* menu_state_key = "quolvex-application-menu";
+
+struct menu_state {
+    // owned
+    gobject_ptr<GMenuModel> model;
+    std::vector<menu_command> window_commands;
+    about_information about;
+    // borrowed: a weak pointer, cleared by GTK when the dialog goes
+    GtkWidget* about_dialog = nullptr;
+};
+
+menu_state* installed_menu(GtkApplication* app) {
+    return static_cast<menu_state*>(g_object_get_data(G_OBJECT(app), menu_state_key));
+}
+
+std::string action_name(menu_command command) {
+    const auto info = command_info(command);
+    return std::string(info.scope == command_scope::application ? "app." : "win.") +
+           std::string(info.name);
+}
+
+std::string accelerator(const key_equivalent& key) {
+    std::string out;
+    if (has(key.modifiers, key_modifiers::control)) out += "<Control>";
+    if (has(key.modifiers, key_modifiers::shift)) out += "<Shift>";
+    if (has(key.modifiers, key_modifiers::alt)) out += "<Alt>";
+    return out + key.key;
+}
+
+gobject_ptr<GMenuModel> make_menu_model(const menu_bar& bar) {
+    auto root = gobject_ptr<GMenu>::adopt(g_menu_new());
+    for (const auto& menu : bar.submenus) {
+        auto submenu = gobject_ptr<GMenu>::adopt(g_menu_new());
+        // Separators become section boundaries, which GTK draws as separators.
+        auto section = gobject_ptr<GMenu>::adopt(g_menu_new());
+        const auto close_section = [&] {
+            if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) == 0) return;
+            g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(section.get()));
+            section = gobject_ptr<GMenu>::adopt(g_menu_new());
+        };
+        for (const auto& item : menu.items) {
+            if (item.kind == menu_item_kind::separator) {
+                close_section();
+                continue;
+            }
+            const std::string label = underscore_mnemonic_text(item.marked_text);
+            const std::string action = action_name(item.command);
+            auto entry = gobject_ptr<GMenuItem>::adopt(
+                g_menu_item_new(label.c_str(), action.c_str()));
+            if (item.key) {
+                g_menu_item_set_attribute(entry.get(), "accel", "s",
+                                          accelerator(*item.key).c_str());
+            }
+            g_menu_append_item(section.get(), entry.get());
+        }
+        close_section();
+        const std::string title = escape_underscores(menu.title);
+        g_menu_append_submenu(root.get(), title.c_str(), G_MENU_MODEL(submenu.get()));
+    }
+    return gobject_ptr<GMenuModel>::adopt(G_MENU_MODEL(root.release()));
+}
+
+bool is_editing(menu_command command) {
+    switch (command) {
+        case menu_command::undo:
+        case menu_command::redo:
+        case menu_command::cut:
+        case menu_command::copy:
+        case menu_command::paste:
+        case menu_command::select_all:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The accelerators the application handles, grouped by action: Close Window
+// appears twice with the same key. The Edit keys are shown in the menu but left
+// to the web view's own key bindings: an application accelerator would take the
+// key before the page, while the page must see it first and may cancel it.
+std::map<std::string, std::set<std::string>> accelerators_by_action(const menu_bar& bar) {
+    std::map<std::string, std::set<std::string>> accelerators;
+    for (const auto& menu : bar.submenus) {
+        for (const auto& item : menu.items) {
+            if (item.kind == menu_item_kind::command && item.key && !is_editing(item.command)) {
+                accelerators[action_name(item.command)].insert(accelerator(*item.key));
+            }
+        }
+    }
+    return accelerators;
+}
+
+void show_about(GtkApplication* app, menu_state& state) {
+    GtkWindow* parent = gtk_application_get_active_window(app);
+    if (state.about_dialog != nullptr) {
+        gtk_window_present(GTK_WINDOW(state.about_dialog));
+        return;
+    }
+    GtkWidget* dialog = gtk_about_dialog_new();
+    auto* about = GTK_ABOUT_DIALOG(dialog);
+    gtk_about_dialog_set_program_name(about, state.about.product_name.c_str());
+    gtk_about_dialog_set_version(about, state.about.version.c_str());
+    if (state.about.logo) {
+        gtk_about_dialog_set_logo(about, state.about.logo.get());
+    } else {
+        // Without a logo GTK would show the theme's generic icon; leave the space empty.
+        gtk_about_dialog_set_logo_icon_name(about, "");
+    }
+    if (parent != nullptr) {
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+        gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+        gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    }
+    state.about_dialog = dialog;
+    g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&state.about_dialog));
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void on_application_action_activate(GSimpleAction* action, GVariant*, gpointer data) noexcept {
+    auto* app = GTK_APPLICATION(data);
+    const std::string_view name = g_action_get_name(G_ACTION(action));
+    if (name == command_info(menu_command::about).name) {
+        if (auto* state = installed_menu(app)) show_about(app, *state);
+    } else if (name == command_info(menu_command::hide).name) {
+        // The nearest Linux equivalent of hiding an application: its window goes
+        // to the taskbar.
+        if (GtkWindow* window = gtk_application_get_active_window(app)) {
+            gtk_window_minimize(window);
+        }
+    } else if (name == command_info(menu_command::quit).name) {
+        // No close request: the loop ends and the process leaves with status 0.
+        g_application_quit(G_APPLICATION(app));
+    }
+}
+
+struct window_action_target {
+    menu_command command;
+    // borrowed: the window owns the action, and the web view is its child
+    GtkWindow* window;
+    WebKitWebView* web_view;
+};
+
+void execute_editing(WebKitWebView* web_view, const char* command) {
+    webkit_web_view_execute_editing_command(web_view, command);
+}
+
+void on_window_action_activate(GSimpleAction*, GVariant*, gpointer data) noexcept {
+    const auto& target = *static_cast<const window_action_target*>(data);
+    GtkWindow* window = target.window;
+    switch (target.command) {
+        case menu_command::close_window:
+            gtk_window_close(window);
+            break;
+        case menu_command::undo:
+            execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_UNDO);
+            break;
+        case menu_command::redo:
+            execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_REDO);
+            break;
+        case menu_command::cut:
+            execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_CUT);
+            break;
+        case menu_command::copy:
+            execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_COPY);
+            break;
+        case menu_command::paste:
+            execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_PASTE);
+            break;
+        case menu_command::select_all:
+            execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+            break;
+        case menu_command::toggle_full_screen:
+            if (gtk_window_is_fullscreen(window)) {
+                gtk_window_unfullscreen(window);
+            } else {
+                gtk_window_fullscreen(window);
+            }
+            break;
+        case menu_command::minimize:
+            gtk_window_minimize(window);
+            break;
+        case menu_command::zoom:
+            if (gtk_window_is_maximized(window)) {
+                gtk_window_unmaximize(window);
+            } else {
+                gtk_window_maximize(window);
+            }
+            break;
+        case menu_command::about:
+        case menu_command::hide:
+        case menu_command::quit:
+            break;
+    }
+}
+
+std::vector<menu_command> commands_in(const menu_bar& bar, command_scope scope) {
+    std::vector<menu_command> commands;
+    for (const auto& menu : bar.submenus) {
+        for (const auto& item : menu.items) {
+            if (item.kind != menu_item_kind::command) continue;
+            if (command_info(item.command).scope != scope) continue;
+            if (std::find(commands.begin(), commands.end(), item.command) == commands.end()) {
+                commands.push_back(item.command);
+            }
+        }
+    }
+    return commands;
+}
+
+}  // namespace
+
+void install_application_menu(GtkApplication* app, std::string application_name,
+                              about_information about) {
+    const menu_bar bar = application_menu(application_name, about.product_name);
+    auto* state = new menu_state{make_menu_model(bar), commands_in(bar, command_scope::window),
+                                 std::move(about), nullptr};
+    g_object_set_data_full(G_OBJECT(app), menu_state_key, state, [](gpointer data) {
+        auto* owned = static_cast<menu_state*>(data);
+        if (owned->about_dialog != nullptr) {
+            g_object_remove_weak_pointer(G_OBJECT(owned->about_dialog),
+                                         reinterpret_cast<gpointer*>(&owned->about_dialog));
+        }
+        delete owned;
+    });
+
+    for (menu_command command : commands_in(bar, command_scope::application)) {
+        const std::string name(command_info(command).name);
+        auto action = gobject_ptr<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
+        g_signal_connect(action.get(), "activate", G_CALLBACK(on_application_action_activate), app);
+        g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
+    }
+
+    for (const auto& [action, keys] : accelerators_by_action(bar)) {
+        std::vector<const char*> list;
+        for (const auto& key : keys) list.push_back(key.c_str());
+        list.push_back(nullptr);
+        gtk_application_set_accels_for_action(app, action.c_str(), list.data());
+    }
+}
+
+GtkWidget* create_window_menu_bar(GtkApplication* app, GtkApplicationWindow* window,
+                                  WebKitWebView* web_view) {
+    menu_state* state = installed_menu(app);
+    if (state == nullptr) return nullptr;
+
+    for (menu_command command : state->window_commands) {
+        const std::string name(command_info(command).name);
+        auto action = gobject_ptr<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
+        g_signal_connect_data(
+            action.get(), "activate", G_CALLBACK(on_window_action_activate),
+            new window_action_target{command, GTK_WINDOW(window), web_view},
+            [](gpointer data, GClosure*) { delete static_cast<window_action_target*>(data); },
+            GConnectFlags{});
+        g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
+    }
+    // The bar is drawn by the window itself, not by GtkApplicationWindow's own.
+    gtk_application_window_set_show_menubar(window, FALSE);
+    return gtk_popover_menu_bar_new_from_model(state->model.get());
+}
+
+}  // namespace quolvex::gtk

@@ -1,0 +1,253 @@
+#include "webview_defaults.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "extra_mouse_button_script.h"
+#include "gobject_ptr.h"
+#include "whatwg/url.h"
+
+namespace quolvex::gtk {
+namespace {
+
+// The world of the shell's own scripts: the page cannot replace the DOM
+// functions they use, and still receives the events they dispatch.
+constexpr const char* shell_script_world = "quolvex-shell";
+
+void apply_settings(WebKitWebView* web_view) {
+    WebKitSettings* settings = webkit_web_view_get_settings(web_view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    webkit_settings_set_enable_fullscreen(settings, TRUE);
+    webkit_settings_set_enable_tabs_to_links(settings, TRUE);
+#ifdef QUOLVEX_DEV_BUILD
+    // Development builds can stand in fake capture devices, so that end-to-end
+    // tests on machines without a camera still see camera requests.
+    if (const char* mock = std::getenv("QUOLVEX_DEV_MOCK_CAPTURE_DEVICES"); mock && *mock == '1') {
+        webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    }
+#endif
+}
+
+// --- context menu -------------------------------------------------------------
+
+// Developer extras are off, so WebKit adds no inspect entry; this keeps it out
+// should a setting ever bring it back.
+gboolean on_web_view_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
+                                  gpointer) noexcept {
+    for (guint i = webkit_context_menu_get_n_items(menu); i > 0; --i) {
+        WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i - 1);
+        if (webkit_context_menu_item_get_stock_action(item) ==
+            WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT) {
+            webkit_context_menu_remove(menu, item);
+        }
+    }
+    return FALSE;
+}
+
+// --- gestures and drops ---------------------------------------------------------
+
+// Pinch magnification is switched off by taking its gesture out of event
+// handling; drops from outside never reach the page because the web view's own
+// drop target is removed. Nothing else takes the drag.
+void disable_pinch_and_drops(WebKitWebView* web_view) {
+    GtkWidget* widget = GTK_WIDGET(web_view);
+    g_autoptr(GListModel) controllers = gtk_widget_observe_controllers(widget);
+    std::vector<gobject_ptr<GtkEventController>> drop_targets;
+    const guint count = g_list_model_get_n_items(controllers);
+    for (guint i = 0; i < count; ++i) {
+        auto controller = gobject_ptr<GtkEventController>::adopt(
+            GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i)));
+        if (GTK_IS_GESTURE_ZOOM(controller.get())) {
+            gtk_event_controller_set_propagation_phase(controller.get(), GTK_PHASE_NONE);
+        } else if (GTK_IS_DROP_TARGET_ASYNC(controller.get()) ||
+                   GTK_IS_DROP_TARGET(controller.get())) {
+            drop_targets.push_back(std::move(controller));
+        }
+    }
+    // Removed after the walk: the observed list changes with every removal.
+    for (auto& target : drop_targets) gtk_widget_remove_controller(widget, target.get());
+}
+
+// --- extra mouse buttons -------------------------------------------------------
+
+// GDK numbers the back and forward buttons 8 and 9; pages know them as 3 and 4.
+constexpr guint gdk_back_button = 8, gdk_forward_button = 9;
+
+enum class history_step { back, forward };
+
+struct mouse_button_event {
+    history_step step;
+    bool release;
+};
+
+void on_mouse_button_script_finished(GObject* source, GAsyncResult* outcome,
+                                     gpointer data) noexcept {
+    const history_step step = *static_cast<history_step*>(data);
+    delete static_cast<history_step*>(data);
+    auto* web_view = WEBKIT_WEB_VIEW(source);
+    g_autoptr(GError) failure = nullptr;
+    auto value = gobject_ptr<JSCValue>::adopt(
+        webkit_web_view_call_async_javascript_function_finish(web_view, outcome, &failure));
+    // A page that could not be reached (still loading, no document) gets no step.
+    if (!value || !jsc_value_is_boolean(value.get()) || !jsc_value_to_boolean(value.get())) return;
+    if (step == history_step::back) {
+        webkit_web_view_go_back(web_view);
+    } else {
+        webkit_web_view_go_forward(web_view);
+    }
+}
+
+void dispatch_mouse_button(WebKitWebView* web_view, GtkGestureClick* gesture, double x, double y,
+                           mouse_button_event event) {
+    const GdkModifierType mods =
+        gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(gesture));
+    const double zoom = webkit_web_view_get_zoom_level(web_view);
+    const int button = event.step == history_step::back ? 3 : 4;
+    const int held = event.release ? 0 : (event.step == history_step::back ? 8 : 16);
+
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "type", "s", event.release ? "mouseup" : "mousedown");
+    g_variant_dict_insert(&arguments, "x", "d", zoom > 0 ? x / zoom : x);
+    g_variant_dict_insert(&arguments, "y", "d", zoom > 0 ? y / zoom : y);
+    g_variant_dict_insert(&arguments, "button", "i", button);
+    g_variant_dict_insert(&arguments, "buttons", "i", held);
+    g_variant_dict_insert(&arguments, "ctrlKey", "i", (mods & GDK_CONTROL_MASK) ? 1 : 0);
+    g_variant_dict_insert(&arguments, "shiftKey", "i", (mods & GDK_SHIFT_MASK) ? 1 : 0);
+    g_variant_dict_insert(&arguments, "altKey", "i", (mods & GDK_ALT_MASK) ? 1 : 0);
+    g_variant_dict_insert(&arguments, "metaKey", "i", (mods & GDK_META_MASK) ? 1 : 0);
+
+    const std::string_view body = embedded::extra_mouse_button_script;
+    // Only a release decides on a history step; a press just reaches the page.
+    GAsyncReadyCallback finished = event.release ? on_mouse_button_script_finished : nullptr;
+    webkit_web_view_call_async_javascript_function(
+        web_view, body.data(), static_cast<gssize>(body.size()),
+        g_variant_dict_end(&arguments), shell_script_world, nullptr, nullptr, finished,
+        event.release ? new history_step(event.step) : nullptr);
+}
+
+history_step step_of(GtkGestureClick* gesture) {
+    return gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(gesture)) == gdk_back_button
+               ? history_step::back
+               : history_step::forward;
+}
+
+// Claimed in the capture phase, so WebKit never turns the press into its own
+// button-0 events.
+void on_mouse_button_pressed(GtkGestureClick* gesture, int, double x, double y,
+                             gpointer data) noexcept {
+    gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+    dispatch_mouse_button(WEBKIT_WEB_VIEW(data), gesture, x, y, {step_of(gesture), false});
+}
+
+void on_mouse_button_released(GtkGestureClick* gesture, int, double x, double y,
+                              gpointer data) noexcept {
+    dispatch_mouse_button(WEBKIT_WEB_VIEW(data), gesture, x, y, {step_of(gesture), true});
+}
+
+void claim_extra_mouse_buttons(WebKitWebView* web_view) {
+    for (guint button : {gdk_back_button, gdk_forward_button}) {
+        GtkGesture* gesture = gtk_gesture_click_new();
+        gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), button);
+        gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(gesture),
+                                                   GTK_PHASE_CAPTURE);
+        g_signal_connect(gesture, "pressed", G_CALLBACK(on_mouse_button_pressed), web_view);
+        g_signal_connect(gesture, "released", G_CALLBACK(on_mouse_button_released), web_view);
+        gtk_widget_add_controller(GTK_WIDGET(web_view), GTK_EVENT_CONTROLLER(gesture));
+    }
+}
+
+// --- camera and microphone -----------------------------------------------------
+
+std::string host_of(const char* address) {
+    if (address == nullptr) return {};
+    auto url = whatwg::parse(address);
+    if (!url) return {};
+    return std::string(url->hostname());
+}
+
+std::string capture_question(const std::string& host, bool camera, bool microphone) {
+    const char* what = camera && microphone ? "к камере и микрофону"
+                       : camera             ? "к камере"
+                                            : "к микрофону";
+    const std::string site = host.empty() ? std::string("Страница") : "Сайт «" + host + "»";
+    return site + " запрашивает доступ " + what + ".";
+}
+
+void on_permission_dialog_response(GtkDialog* dialog, int response, gpointer data) noexcept {
+    auto* request = WEBKIT_PERMISSION_REQUEST(data);
+    if (response == GTK_RESPONSE_ACCEPT) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+// WebKitGTK has no prompt of its own: the user decides on each request.
+void ask_about_capture(WebKitWebView* web_view, WebKitUserMediaPermissionRequest* request) {
+    const bool camera = webkit_user_media_permission_is_for_video_device(request);
+    const bool microphone = webkit_user_media_permission_is_for_audio_device(request);
+    const std::string question =
+        capture_question(host_of(webkit_web_view_get_uri(web_view)), camera, microphone);
+
+    auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web_view)));
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                               question.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_Запретить", GTK_RESPONSE_REJECT);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_Разрешить", GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_window_set_title(GTK_WINDOW(dialog), "Запрос доступа");
+    // The dialog holds the request until it is answered; closing it denies.
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_permission_dialog_response),
+                          g_object_ref(request),
+                          [](gpointer data, GClosure*) { g_object_unref(data); }, GConnectFlags{});
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
+gboolean on_web_view_permission_request(WebKitWebView* web_view, WebKitPermissionRequest* request,
+                                        gpointer) noexcept {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const bool camera = webkit_user_media_permission_is_for_video_device(media);
+    const bool microphone = webkit_user_media_permission_is_for_audio_device(media);
+    // Screen sharing and anything else keep WebKit's default answer.
+    if (webkit_user_media_permission_is_for_display_device(media) || !(camera || microphone)) {
+        return FALSE;
+    }
+    ask_about_capture(web_view, media);
+    return TRUE;
+}
+
+// --- web process ----------------------------------------------------------------
+
+void on_web_view_web_process_terminated(WebKitWebView* web_view,
+                                        WebKitWebProcessTerminationReason reason,
+                                        gpointer) noexcept {
+    // An ending the client asked for is left alone; any other brings the page back.
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(web_view);
+}
+
+}  // namespace
+
+void apply_webview_defaults(WebKitWebView* web_view) {
+    apply_settings(web_view);
+    g_signal_connect(web_view, "context-menu", G_CALLBACK(on_web_view_context_menu), nullptr);
+    g_signal_connect(web_view, "permission-request", G_CALLBACK(on_web_view_permission_request),
+                     nullptr);
+    g_signal_connect(web_view, "web-process-terminated",
+                     G_CALLBACK(on_web_view_web_process_terminated), nullptr);
+    disable_pinch_and_drops(web_view);
+    claim_extra_mouse_buttons(web_view);
+}
+
+}  // namespace quolvex::gtk

@@ -1,0 +1,16 @@
+#pragma once
+
+// What the user and the pages meet in the web view beyond the window's own
+// properties: settings, context menu, gestures, extra mouse buttons, drops,
+// camera and microphone requests, and recovery from a crashed web process.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+namespace quolvex::gtk {
+
+// Call once the web view is created. Settings apply at once; the handlers live
+// as long as the web view.
+void apply_webview_defaults(WebKitWebView* web_view);
+
+}  // namespace quolvex::gtk
