@@ -8,7 +8,24 @@ namespace {
 struct zoom_state {
     WebKitWebView* web_view;  // borrowed: a child of the window that owns this state
     double level = 1.0;
+    // owned: the last key event acted on. WebKit hands a key the page left alone
+    // back to the window, so the same event reaches this controller twice.
+    GdkEvent* last_key = nullptr;
+
+    ~zoom_state() {
+        if (last_key != nullptr) gdk_event_unref(last_key);
+    }
 };
+
+// True once per key event, however often it is delivered.
+bool first_delivery(zoom_state& state, GtkEventController* controller) {
+    GdkEvent* event = gtk_event_controller_get_current_event(controller);
+    if (event == nullptr) return true;
+    if (event == state.last_key) return false;
+    if (state.last_key != nullptr) gdk_event_unref(state.last_key);
+    state.last_key = gdk_event_ref(event);
+    return true;
+}
 
 void apply(zoom_state& state, double level) {
     state.level = std::clamp(level, min_zoom_level, max_zoom_level);
@@ -17,10 +34,11 @@ void apply(zoom_state& state, double level) {
 
 // Runs in the capture phase, before the page sees the key. The key still reaches
 // the page afterwards: its default action is not prevented.
-gboolean on_window_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType mods,
-                               gpointer data) noexcept {
+gboolean on_window_key_pressed(GtkEventControllerKey* controller, guint keyval, guint,
+                               GdkModifierType mods, gpointer data) noexcept {
     if ((mods & GDK_CONTROL_MASK) == 0) return FALSE;
     auto& state = *static_cast<zoom_state*>(data);
+    if (!first_delivery(state, GTK_EVENT_CONTROLLER(controller))) return FALSE;
     switch (keyval) {
         case GDK_KEY_minus:
         case GDK_KEY_KP_Subtract:
