@@ -91,8 +91,9 @@ public:
 
         // The menu exists before the loop runs, so before the setup hook.
         about_information about = about_from(*state.context);
-        g_set_application_name(about.product_name.c_str());
-        install_application_menu(app.get(), about.product_name, std::move(about));
+        std::string application_name = about.product_name;
+        g_set_application_name(application_name.c_str());
+        install_application_menu(app.get(), std::move(application_name), std::move(about));
 
         const gulong activate = g_signal_connect(app.get(), "activate",
                                                  G_CALLBACK(on_application_activate), &state);

@@ -161,6 +161,37 @@ class AppServer:
         self.httpd.server_close()
 
 
+def make_home():
+    """A fresh folder to serve as a client's HOME; the caller removes it."""
+    return tempfile.mkdtemp(prefix="quolvex-e2e-")
+
+
+class SessionBus:
+    """One private session bus that several clients can share."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", f"--print-address={write_fd}"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            self.address = pipe.readline().strip()
+        if not self.address:
+            self.close()
+            raise RuntimeError("dbus-daemon did not start")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=5)
+
+
 RECORDER_DESKTOP = """[Desktop Entry]
 Type=Application
 Name=Recorder
@@ -173,10 +204,16 @@ NoDisplay=true
 class Client:
     """One run of the client binary in a sandboxed home."""
 
-    def __init__(self, binary, url=None, unset_url=False, env=None, args=()):
+    def __init__(self, binary, url=None, unset_url=False, env=None, args=(), home=None,
+                 bus_address=None):
+        """`home`: a folder kept by the caller (e.g. from `make_home`) for runs that must
+        share website data; by default each client gets a fresh one and removes it.
+        `bus_address`: a session bus shared with other clients; by default each client
+        runs under its own `dbus-run-session`."""
         if not binary or not os.path.exists(binary):
             raise AssertionError(f"client binary not found: {binary!r}")
-        self.home = tempfile.mkdtemp(prefix="quolvex-e2e-")
+        self._owns_home = home is None
+        self.home = home if home is not None else make_home()
         self.handed_over_file = os.path.join(self.home, "handed-over.txt")
         environment = self._sandbox_environment()
         if url is not None:
@@ -189,8 +226,12 @@ class Client:
         self.stderr_path = os.path.join(self.home, "stderr.txt")
         self._stdout = open(self.stdout_path, "wb")
         self._stderr = open(self.stderr_path, "wb")
+        command = ["dbus-run-session", "--", binary, *args]
+        if bus_address is not None:
+            environment["DBUS_SESSION_BUS_ADDRESS"] = bus_address
+            command = [binary, *args]
         self.process = subprocess.Popen(
-            ["dbus-run-session", "--", binary, *args], env=environment,
+            command, env=environment,
             stdout=self._stdout, stderr=self._stderr, start_new_session=True)
 
     def _sandbox_environment(self):
@@ -200,10 +241,10 @@ class Client:
         directories = {}
         for name in ("config", "data", "cache", "runtime", "empty-data-dirs"):
             path = os.path.join(self.home, name)
-            os.makedirs(path, mode=0o700)
+            os.makedirs(path, mode=0o700, exist_ok=True)
             directories[name] = path
         applications = os.path.join(directories["data"], "applications")
-        os.makedirs(applications)
+        os.makedirs(applications, exist_ok=True)
         recorder = os.path.join(self.home, "recorder.sh")
         with open(recorder, "w") as script:
             script.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{self.handed_over_file}'\n")
@@ -266,7 +307,8 @@ class Client:
                 os.killpg(self.process.pid, signal.SIGKILL)
         self._stdout.close()
         self._stderr.close()
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self._owns_home:
+            shutil.rmtree(self.home, ignore_errors=True)
 
     # --- X11 ---------------------------------------------------------------
     def xdotool(self, *args, check=True):
