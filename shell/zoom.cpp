@@ -38,24 +38,26 @@ gboolean on_window_key_pressed(GtkEventControllerKey* controller, guint keyval, 
                                GdkModifierType mods, gpointer data) noexcept {
     if ((mods & GDK_CONTROL_MASK) == 0) return FALSE;
     auto& state = *static_cast<zoom_state*>(data);
-    if (!first_delivery(state, GTK_EVENT_CONTROLLER(controller))) return FALSE;
+    double level;
     switch (keyval) {
         case GDK_KEY_minus:
         case GDK_KEY_KP_Subtract:
-            apply(state, state.level - zoom_step);
+            level = state.level - zoom_step;
             break;
         case GDK_KEY_equal:
         case GDK_KEY_plus:
         case GDK_KEY_KP_Add:
-            apply(state, state.level + zoom_step);
+            level = state.level + zoom_step;
             break;
         case GDK_KEY_0:
         case GDK_KEY_KP_0:
-            apply(state, 1.0);
+            level = 1.0;
             break;
         default:
-            break;
+            return FALSE;
     }
+    // Only zoom keys are remembered: other keys (Shift before "+") come back too.
+    if (first_delivery(state, GTK_EVENT_CONTROLLER(controller))) apply(state, level);
     return FALSE;
 }
 
