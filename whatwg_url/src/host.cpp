@@ -48,7 +48,86 @@ const UIDNA* uts46() noexcept {
   return instance.get();
 }
 
+// Workaround: ICU 72 (Debian 12) carries the UTS #46 mapping data of Unicode
+// 15.0. UTS #46 15.1 changed a few code points, which the vectors follow: ẞ now
+// maps to ß, some capitals that were disallowed for IDNA2003's sake now map to
+// their small letters, five CJK compatibility ideographs map to their canonical
+// form, and U+180E and U+206A..U+206F are ignored. This remaps them before ICU
+// sees the domain; drop it once the build requires ICU 74 or later.
+std::optional<char32_t> uts46_15_1_change(char32_t c) noexcept {
+  constexpr char32_t ignored = 0xFFFFFFFF;
+  switch (c) {
+    case 0x1E9E: return 0x00DF;
+    case 0x04C0: return 0x04CF;
+    case 0x10C7: return 0x2D27;
+    case 0x10CD: return 0x2D2D;
+    case 0x2132: return 0x214E;
+    case 0x2183: return 0x2184;
+    case 0x2F868: return 0x36FC;
+    case 0x2F874: return 0x5F53;
+    case 0x2F91F: return 0x243AB;
+    case 0x2F95F: return 0x7AEE;
+    case 0x2F9BF: return 0x45D7;
+    case 0x180E: return ignored;
+    default: break;
+  }
+  if (c >= 0x10A0 && c <= 0x10C5) return c - 0x10A0 + 0x2D00;
+  if (c >= 0x206A && c <= 0x206F) return ignored;
+  return std::nullopt;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Returns true and fills `out` when `domain` holds a code point that changed.
+bool apply_uts46_15_1_changes(std::string_view domain, std::string& out) {
+  bool changed = false;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < domain.size();) {
+    const auto lead = static_cast<unsigned char>(domain[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length == 1 || i + length > domain.size()) {
+      ++i;
+      continue;
+    }
+    char32_t c = lead & (0x3F >> (length - 1));
+    bool valid = true;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto trail = static_cast<unsigned char>(domain[i + k]);
+      valid = valid && (trail & 0xC0) == 0x80;
+      c = (c << 6) | (trail & 0x3F);
+    }
+    if (const auto replacement = valid ? uts46_15_1_change(c) : std::nullopt) {
+      if (!changed) out.clear();
+      changed = true;
+      out.append(domain.substr(copied, i - copied));
+      if (*replacement != 0xFFFFFFFF) append_utf8(out, *replacement);
+      copied = i + length;
+    }
+    i += valid ? length : 1;
+  }
+  if (changed) out.append(domain.substr(copied));
+  return changed;
+}
+
 bool uts46_to_ascii(std::string_view domain, std::string& out) {
+  std::string remapped;
+  if (apply_uts46_15_1_changes(domain, remapped)) domain = remapped;
   const UIDNA* idna = uts46();
   if (idna == nullptr || domain.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4)) {
     return false;
