@@ -1,0 +1,565 @@
+#!/usr/bin/env python3
+"""Start-up and memory of the client, side by side with the engine's MiniBrowser.
+
+Runs the two programs in turn (client, MiniBrowser, client, MiniBrowser, ...)
+under a private Xvfb, each under its own dbus-run-session with a fresh HOME and
+XDG folders, against a loopback HTTP server only, and measures from outside:
+
+  paint  exec -> first capture of the screen showing the startup card's brand
+         mark (#17191D). The client (release build) shows its built-in page; its
+         application URL points at a loopback port that accepts and never answers,
+         so the card stays up. MiniBrowser opens the same page files from disk.
+  get    exec -> the loopback server receives GET / (dev build: plain http).
+         The client's figure includes the startup page's 120 ms pause; it is also
+         given with the pause taken out.
+  load   exec -> the app page's load event, posted back to the server.
+  pss    2 s after the load event: total PSS of the program and all its
+         descendants (web and network processes), and of the program alone.
+
+Every wait is bounded. Prints a Markdown report and writes it to --out.
+"""
+
+import argparse
+import datetime
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser"
+BRAND_MARK = "17191D"
+BRAND_MARK_MIN_PIXELS = 400   # the mark is 54 x 54 px with rounded corners and text
+STARTUP_PAGE_PAUSE = 0.120    # frontend/bootstrap.js waits this long before leaving
+RUN_TIMEOUT = 30.0
+SETTLE = 2.0
+
+APP_PAGE = """<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>Bench app</title></head>
+<body><h1>Application</h1><p>Loopback page for the start-up benchmark.</p>
+<script>
+addEventListener("load", function () {
+  fetch("/report", {method: "POST", body: JSON.stringify({event: "load"})});
+});
+</script></body></html>
+"""
+
+
+def log(message):
+    print(message, file=sys.stderr, flush=True)
+
+
+# --- the display -------------------------------------------------------------
+
+class Xvfb:
+    def __init__(self, size="1280x900x24"):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_fd)
+        ready = []
+
+        def read_number():
+            with os.fdopen(read_fd) as pipe:
+                ready.append(pipe.readline().strip())
+        reader = threading.Thread(target=read_number, daemon=True)
+        reader.start()
+        reader.join(timeout=15)
+        if not ready or not ready[0]:
+            self.close()
+            raise RuntimeError("Xvfb did not start within 15 s")
+        self.display = ":" + ready[0]
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=5)
+
+
+# --- loopback servers --------------------------------------------------------
+
+class AppServer:
+    """Serves the app page at / and records when GET / and the load report arrive."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.reset()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                arrived = time.monotonic()
+                path = self.path.split("?", 1)[0]
+                if path == "/":
+                    with server.lock:
+                        if server.first_get is None:
+                            server.first_get = arrived
+                    body = APP_PAGE.encode()
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html; charset=utf-8")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.send_header("Cache-Control", "no-store")
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return
+                self.send_response(404)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def do_POST(self):
+                arrived = time.monotonic()
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                with server.lock:
+                    if self.path.startswith("/report") and server.load is None:
+                        try:
+                            if json.loads(body or b"null").get("event") == "load":
+                                server.load = arrived
+                        except (ValueError, AttributeError):
+                            pass
+                self.send_response(204)
+                self.end_headers()
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def reset(self):
+        with self.lock:
+            self.first_get = None
+            self.load = None
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class SilentServer:
+    """Accepts connections on a loopback port and never answers, so a page that
+    navigates there keeps showing what it showed."""
+
+    def __init__(self):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(64)
+        self.socket.settimeout(0.5)
+        self.held = []
+        self.running = True
+        self.url = f"https://127.0.0.1:{self.socket.getsockname()[1]}/"
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        while self.running:
+            try:
+                connection, _ = self.socket.accept()
+                self.held.append(connection)
+            except OSError:
+                continue
+
+    def drop_connections(self):
+        for connection in self.held:
+            connection.close()
+        self.held.clear()
+
+    def close(self):
+        self.running = False
+        self.thread.join(timeout=2)
+        self.drop_connections()
+        self.socket.close()
+
+
+# --- one run of a program ----------------------------------------------------
+
+def sandbox_environment(home, display, extra):
+    environment = {k: v for k, v in os.environ.items()
+                   if not k.startswith(("XDG_", "QUOLVEX_", "WAYLAND_", "GSK_", "GDK_", "WEBKIT_"))}
+    environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    folders = {}
+    for name in ("config", "data", "cache", "runtime"):
+        folders[name] = os.path.join(home, name)
+        os.makedirs(folders[name], mode=0o700, exist_ok=True)
+    environment.update({
+        "HOME": home,
+        "XDG_CONFIG_HOME": folders["config"],
+        "XDG_DATA_HOME": folders["data"],
+        "XDG_CACHE_HOME": folders["cache"],
+        "XDG_RUNTIME_DIR": folders["runtime"],
+        "DISPLAY": display,
+        "GTK_A11Y": "none",
+        "NO_AT_BRIDGE": "1",
+    })
+    environment.update(extra)
+    return environment
+
+
+class Run:
+    def __init__(self, command, display, extra_env):
+        self.home = tempfile.mkdtemp(prefix="quolvex-bench-")
+        self.environment = sandbox_environment(self.home, display, extra_env)
+        self.stderr = open(os.path.join(self.home, "stderr.txt"), "wb")
+        self.executable = os.path.realpath(command[0])
+        self.command = ["dbus-run-session", "--", *command]
+
+    def start(self):
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(self.command, env=self.environment,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                        start_new_session=True)
+        return self.started
+
+    def program_pid(self, timeout=10.0):
+        """The pid of the program itself (a child of dbus-run-session)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for pid in descendants(self.process.pid):
+                try:
+                    if os.path.realpath(f"/proc/{pid}/exe") == self.executable:
+                        return pid
+                except OSError:
+                    continue
+            time.sleep(0.02)
+        raise RuntimeError(f"{self.executable} did not start")
+
+    def stop(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(timeout=5)
+            except ProcessLookupError:
+                pass
+        self.stderr.close()
+        # WebKit's helpers may outlive their parent for a moment; wait for them
+        # before the next run so they do not load the machine.
+        time.sleep(0.3)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def parent_map():
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                text = stat.read()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses: split after the last ')'.
+        fields = text[text.rfind(")") + 2:].split()
+        parents[int(entry)] = int(fields[1])
+    return parents
+
+
+def descendants(root):
+    parents = parent_map()
+    children = {}
+    for pid, parent in parents.items():
+        children.setdefault(parent, []).append(pid)
+    found, queue = [], [root]
+    while queue:
+        pid = queue.pop()
+        for child in children.get(pid, []):
+            found.append(child)
+            queue.append(child)
+    return found
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except OSError:
+        return "?"
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value is not None:
+            return value
+        time.sleep(0.005)
+    raise TimeoutError(f"timed out after {timeout:.0f} s waiting for {what}")
+
+
+# --- the measurements --------------------------------------------------------
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.xvfb = Xvfb()
+        self.app = AppServer()
+        self.silent = SilentServer()
+        self.client_env = dict(item.split("=", 1) for item in args.client_env)
+        self.frontend_url = "file://" + os.path.join(args.source, "frontend", "index.html")
+
+    def close(self):
+        self.silent.close()
+        self.app.close()
+        self.xvfb.close()
+
+    def paint(self, who):
+        """Seconds from exec to the first capture showing the startup card."""
+        if who == "client":
+            command = [self.args.release]
+            extra = {"QUOLVEX_URL": self.silent.url, **self.client_env}
+        else:
+            command = [self.args.minibrowser, self.frontend_url]
+            extra = {}
+        probe = subprocess.Popen(
+            [self.args.probe, BRAND_MARK, str(BRAND_MARK_MIN_PIXELS), str(int(RUN_TIMEOUT * 1000))],
+            env={**os.environ, "DISPLAY": self.xvfb.display}, stdout=subprocess.PIPE, text=True)
+        run = Run(command, self.xvfb.display, extra)
+        try:
+            if probe.stdout.readline().strip() != "ready":
+                raise RuntimeError("paint_probe did not start")
+            started = run.start()
+            line = probe.stdout.readline().strip()
+            probe.wait(timeout=RUN_TIMEOUT + 5)
+            if probe.returncode != 0 or not line:
+                raise TimeoutError(f"{who}: the startup card was not painted")
+            return {"paint": float(line) - started}
+        finally:
+            if probe.poll() is None:
+                probe.kill()
+                probe.wait(timeout=5)
+            run.stop()
+            self.silent.drop_connections()
+
+    def app_page(self, who):
+        """Seconds to GET / and to the load event, then PSS 2 s after the load."""
+        if who == "client":
+            command = [self.args.dev]
+            extra = {"QUOLVEX_URL": self.app.url, **self.client_env}
+        else:
+            command = [self.args.minibrowser, self.app.url]
+            extra = {}
+        self.app.reset()
+        run = Run(command, self.xvfb.display, extra)
+        try:
+            started = run.start()
+            loaded = wait_for(lambda: self.app.load, RUN_TIMEOUT, f"{who}: the load event")
+            got = self.app.first_get
+            time.sleep(SETTLE)
+            program = run.program_pid()
+            tree = [program, *descendants(program)]
+            sizes = {pid: pss_kib(pid) for pid in tree}
+            unreadable = [pid for pid, size in sizes.items() if size is None]
+            if unreadable:
+                log(f"  {who}: PSS unreadable for {[process_name(p) for p in unreadable]}")
+            return {
+                "get": got - started,
+                "load": loaded - started,
+                "pss_total": sum(s for s in sizes.values() if s) / 1024.0,
+                "pss_ui": (sizes[program] or 0) / 1024.0,
+                "processes": ", ".join(sorted(process_name(p) for p in tree)),
+            }
+        finally:
+            run.stop()
+
+
+def ratio_text(values):
+    return " ".join(f"{v:.2f}" for v in values)
+
+
+def run_suite(args):
+    bench = Bench(args)
+    samples = {"client": [], "minibrowser": []}
+    try:
+        if args.warmup:
+            log("warm-up")
+            for who in ("client", "minibrowser"):
+                bench.paint(who)
+                bench.app_page(who)
+        for index in range(args.pairs):
+            pair = {"client": {}, "minibrowser": {}}
+            for measure in (bench.paint, bench.app_page):
+                for who in ("client", "minibrowser"):   # A B
+                    pair[who].update(measure(who))
+            for who in pair:
+                samples[who].append(pair[who])
+            c, m = pair["client"], pair["minibrowser"]
+            log(f"pair {index + 1}/{args.pairs}: paint {c['paint']:.3f}/{m['paint']:.3f} s, "
+                f"GET {c['get']:.3f}/{m['get']:.3f} s, load {c['load']:.3f}/{m['load']:.3f} s, "
+                f"PSS {c['pss_total']:.1f}/{m['pss_total']:.1f} MiB")
+    finally:
+        bench.close()
+    return samples
+
+
+def median_of(samples, who, key, shift=0.0):
+    return statistics.median(s[key] - shift for s in samples[who])
+
+
+def stripped_size(path):
+    with tempfile.TemporaryDirectory() as folder:
+        target = os.path.join(folder, "stripped")
+        subprocess.run(["strip", "-o", target, path], check=True, timeout=60)
+        return os.path.getsize(target)
+
+
+def hot_path_rows(json_files):
+    rows = []
+    for path in json_files:
+        try:
+            with open(path) as source:
+                report = json.load(source)
+        except (OSError, ValueError):
+            continue
+        program = os.path.basename(path).rsplit(".", 1)[0]
+        for entry in report.get("benchmarks", []):
+            if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
+                continue
+            extra = []
+            if "allocs_per_decision" in entry:
+                extra.append(f"allocations per decision: {entry['allocs_per_decision']:g}")
+            if "bytes_per_second" in entry:
+                extra.append(f"{entry['bytes_per_second'] / 2**20:.0f} MiB/s")
+            if entry.get("error_occurred"):
+                extra.append("ERROR: " + entry.get("error_message", ""))
+            rows.append(f"| {program} | {entry['name']} | {entry['real_time']:.1f} "
+                        f"{entry['time_unit']} | {'; '.join(extra)} |")
+    return rows
+
+
+def report(args, samples, load_before):
+    c, m = samples["client"], samples["minibrowser"]
+    pause = STARTUP_PAGE_PAUSE
+
+    def ratios(key, shift=0.0):
+        return [(a[key] - shift) / b[key] for a, b in zip(c, m)]
+
+    lines = [
+        "# Start-up and memory: client vs MiniBrowser",
+        "",
+        f"{datetime.datetime.now().isoformat(timespec='seconds')}, commit {args.commit}, "
+        f"{len(c)} pairs (A B A B, after a warm-up: {'yes' if args.warmup else 'no'}), "
+        f"Xvfb 1280x900, software GL.",
+        f"Machine load: before `{load_before}`, after `{uptime()}`.",
+    ]
+    if args.client_env:
+        lines.append(f"Client environment: `{' '.join(args.client_env)}`.")
+    lines += [
+        "",
+        "| measure | client build | client median | MiniBrowser median | ratio of medians | "
+        "ratio per pair (client / MiniBrowser) |",
+        "|---|---|---|---|---|---|",
+    ]
+
+    def row(name, build, key, shift=0.0, unit="ms", scale=1000.0):
+        cm, mm = median_of(samples, "client", key, shift), median_of(samples, "minibrowser", key)
+        per_pair = ratios(key, shift)
+        lines.append(f"| {name} | {build} | {cm * scale:.0f} {unit} | {mm * scale:.0f} {unit} | "
+                     f"{cm / mm:.2f} (median per pair {statistics.median(per_pair):.2f}) | "
+                     f"{ratio_text(per_pair)} |")
+
+    row("exec → startup card painted", "release", "paint")
+    row("exec → GET / (with the 120 ms pause)", "dev", "get")
+    row("exec → GET / (120 ms pause taken out)", "dev", "get", pause)
+    row("exec → app page load event", "dev", "load")
+    row("exec → app page load event (pause taken out)", "dev", "load", pause)
+    row("total PSS, 2 s after load (process tree)", "dev", "pss_total", unit="MiB", scale=1.0)
+    row("PSS of the UI process alone", "dev", "pss_ui", unit="MiB", scale=1.0)
+    lines += [
+        "",
+        f"Process tree, client: {c[-1]['processes']}.",
+        f"Process tree, MiniBrowser: {m[-1]['processes']}.",
+        "",
+        "| executable | size |",
+        "|---|---|",
+        f"| quolvex-desktop (release), stripped | {stripped_size(args.release) / 1024:.0f} KiB |",
+        f"| quolvex-desktop (release), as built | {os.path.getsize(args.release) / 1024:.0f} KiB |",
+        f"| MiniBrowser, stripped (for reference: its engine is in shared libraries, as the "
+        f"client's is) | {stripped_size(args.minibrowser) / 1024:.0f} KiB |",
+    ]
+    hot = hot_path_rows(args.hot_json)
+    if hot:
+        lines += ["", "## Hot paths (Google Benchmark, dev build)", "",
+                  "| program | benchmark | time | notes |", "|---|---|---|---|", *hot]
+    lines += ["", "## Goals", ""]
+    paint_ratio = median_of(samples, "client", "paint") / median_of(samples, "minibrowser", "paint")
+    get_ratio = (median_of(samples, "client", "get", pause) /
+                 median_of(samples, "minibrowser", "get"))
+    pss_ratio = (median_of(samples, "client", "pss_total") /
+                 median_of(samples, "minibrowser", "pss_total"))
+    lines += [
+        f"- startup card, ratio ≤ 1.00: {paint_ratio:.2f} — {'met' if paint_ratio <= 1 else 'missed'}",
+        f"- app request (pause out), ratio ≤ 1.00: {get_ratio:.2f} — "
+        f"{'met' if get_ratio <= 1 else 'missed'}",
+        f"- total PSS ≤ 0.85 × MiniBrowser: {pss_ratio:.2f} — {'met' if pss_ratio <= 0.85 else 'missed'}",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def uptime():
+    with open("/proc/loadavg") as loadavg:
+        return " ".join(loadavg.read().split()[:3])
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--release", required=True, help="release build of quolvex-desktop")
+    parser.add_argument("--dev", required=True, help="dev build of quolvex-desktop (loopback http)")
+    parser.add_argument("--probe", required=True, help="the paint_probe helper")
+    parser.add_argument("--minibrowser", default=MINIBROWSER)
+    parser.add_argument("--source", default=os.path.dirname(here), help="the repository root")
+    parser.add_argument("--pairs", type=int, default=7)
+    parser.add_argument("--no-warmup", dest="warmup", action="store_false")
+    parser.add_argument("--client-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="extra environment for the client's runs (for experiments)")
+    parser.add_argument("--hot-json", action="append", default=[],
+                        help="Google Benchmark JSON output to include in the report")
+    parser.add_argument("--commit", default="?")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    if args.pairs < 1:
+        parser.error("--pairs must be at least 1")
+    for path in (args.release, args.dev, args.probe, args.minibrowser):
+        if not os.access(path, os.X_OK):
+            parser.error(f"not an executable: {path}")
+
+    load_before = uptime()
+    samples = run_suite(args)
+    text = report(args, samples, load_before)
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+    with open(args.out, "w") as out:
+        out.write(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
