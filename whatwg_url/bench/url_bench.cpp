@@ -1,0 +1,138 @@
+// Parsing speed over the WPT inputs and over typical web addresses.
+//
+//   whatwg_url_bench [--urltestdata=<path>] [benchmark flags]
+//
+// Reports time per URL (each iteration parses one URL) and bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "whatwg/url.h"
+
+namespace {
+
+struct input {
+  std::string text;
+  std::optional<whatwg::url> base;
+};
+
+const std::vector<std::string> typical = {
+    "https://www.example.com/",
+    "https://example.org/path/to/a/page.html",
+    "http://user:secret@shop.example.net:8080/cart/checkout?step=2&coupon=SPRING#summary",
+    "https://www.search.example/search?q=whatwg+url+parser&hl=en&source=hp&ei=abcdEFGH1234"
+    "&oq=whatwg&gs_lcp=Cgdnd3Mtd2l6EAMyBQgAEIAEMgUIABCABDoHCAAQsQMQQ1CpA1iTD2DWEWgAcAB4AIAB"
+    "ewGIAfwEkgEDMC41mAEAoAEB&sclient=gws-wiz",
+    "https://b\xC3\xBC" "cher.example/katalog?seite=3",
+    "https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/",
+    "http://[2001:db8::8a2e:370:7334]:8080/index.html",
+    "https://192.168.1.10/admin/",
+    "file:///home/user/Documents/report.pdf",
+    "https://api.example.com/v2/users/12345/repos?per_page=100&page=7",
+    "wss://realtime.example.com/socket?token=eyJhbGciOiJIUzI1NiJ9",
+    "mailto:someone@example.com?subject=Hello",
+};
+
+std::vector<input> load_wpt(const std::string& path) {
+  std::vector<input> inputs;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return inputs;
+  std::stringstream text;
+  text << file.rdbuf();
+  // Lone surrogates cannot be read by the JSON library; such cases are
+  // dropped here rather than altered.
+  const auto vectors = nlohmann::json::parse(text.str(), nullptr, false);
+  if (vectors.is_discarded()) {
+    std::cerr << "could not read " << path << " (lone surrogates?)\n";
+    return inputs;
+  }
+  for (const auto& test : vectors) {
+    if (!test.is_object() || !test.contains("input")) continue;
+    input in{test.at("input").get<std::string>(), std::nullopt};
+    if (test.contains("base") && test.at("base").is_string()) {
+      auto base = whatwg::parse(test.at("base").get<std::string>());
+      if (!base) continue;
+      in.base = std::move(base).value();
+    }
+    inputs.push_back(std::move(in));
+  }
+  return inputs;
+}
+
+std::string testdata_path = WHATWG_URL_TESTDATA;
+
+void run(benchmark::State& state, const std::vector<input>& inputs) {
+  if (inputs.empty()) {
+    state.SkipWithError("no inputs");
+    return;
+  }
+  std::int64_t bytes = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const input& in = inputs[i];
+    auto result = whatwg::parse(in.text, in.base ? &*in.base : nullptr);
+    benchmark::DoNotOptimize(result);
+    bytes += static_cast<std::int64_t>(in.text.size());
+    if (++i == inputs.size()) i = 0;
+  }
+  state.SetBytesProcessed(bytes);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void bm_typical(benchmark::State& state) {
+  static const std::vector<input> inputs = [] {
+    std::vector<input> v;
+    for (const auto& text : typical) v.push_back({text, std::nullopt});
+    return v;
+  }();
+  run(state, inputs);
+}
+
+void bm_typical_ascii_https(benchmark::State& state) {
+  static const std::vector<input> inputs = {{"https://www.example.com/path/page.html?a=1&b=2#top", {}}};
+  run(state, inputs);
+}
+
+void bm_urltestdata(benchmark::State& state) {
+  static const std::vector<input> inputs = load_wpt(testdata_path);
+  run(state, inputs);
+}
+
+void bm_accessors(benchmark::State& state) {
+  const auto parsed = whatwg::parse(typical[2]);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(parsed->hostname());
+    benchmark::DoNotOptimize(parsed->pathname());
+    benchmark::DoNotOptimize(parsed->search());
+  }
+}
+
+BENCHMARK(bm_typical);
+BENCHMARK(bm_typical_ascii_https);
+BENCHMARK(bm_urltestdata);
+BENCHMARK(bm_accessors);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  constexpr std::string_view flag = "--urltestdata=";
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string_view(argv[i]).substr(0, flag.size()) == flag) {
+      testdata_path = argv[i] + flag.size();
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
