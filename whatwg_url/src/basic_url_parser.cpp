@@ -131,6 +131,12 @@ class parser {
                                                        : std::string_view{};
   }
   bool is_special_slash(int c) const noexcept { return c == '/' || (url_.special && c == '\\'); }
+  bool is_authority_end(int c) const noexcept {
+    return c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\');
+  }
+  bool is_host_delimiter(int c) const noexcept {
+    return is_authority_end(c) || c == ':' || c == '[' || c == ']';
+  }
 
   std::string_view input_;
   const url* base_;
@@ -285,6 +291,20 @@ std::optional<failure> parser::run(state start, bool override_state) {
         break;
 
       case state::authority:
+        if (!at_sign_seen && buffer.empty()) {
+          // Without an '@' before the end of the authority the state only
+          // rewinds to its start, so go to the host state directly.
+          std::ptrdiff_t end = pointer;
+          while (end < length && input_[static_cast<std::size_t>(end)] != '@' &&
+                 !is_authority_end(at(end))) {
+            ++end;
+          }
+          if (end == length || input_[static_cast<std::size_t>(end)] != '@') {
+            st = state::host;
+            --pointer;
+            break;
+          }
+        }
         if (c == '@') {
           if (at_sign_seen) buffer.insert(0, "%40");
           at_sign_seen = true;
@@ -328,7 +348,12 @@ std::optional<failure> parser::run(state start, bool override_state) {
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          buffer.push_back(static_cast<char>(c));
+          // Copy the run of ordinary host bytes at once.
+          std::ptrdiff_t end = pointer + 1;
+          while (end < length && !is_host_delimiter(at(end))) ++end;
+          buffer.append(input_.substr(static_cast<std::size_t>(pointer),
+                                      static_cast<std::size_t>(end - pointer)));
+          pointer = end - 1;
         }
         break;
 
@@ -479,7 +504,16 @@ std::optional<failure> parser::run(state start, bool override_state) {
             st = state::fragment;
           }
         } else {
-          append_encoded(buffer, static_cast<unsigned char>(c), encode_set::path);
+          std::ptrdiff_t end = pointer + 1;
+          while (end < length && !is_special_slash(at(end)) && at(end) != '/' &&
+                 (override_state || (at(end) != '?' && at(end) != '#'))) {
+            ++end;
+          }
+          append_encoded(buffer,
+                         input_.substr(static_cast<std::size_t>(pointer),
+                                       static_cast<std::size_t>(end - pointer)),
+                         encode_set::path);
+          pointer = end - 1;
         }
         break;
 
@@ -507,13 +541,20 @@ std::optional<failure> parser::run(state start, bool override_state) {
           url_.has_fragment = true;
           st = state::fragment;
         } else if (c != eof) {
-          append_encoded(url_.query, static_cast<unsigned char>(c),
+          const auto rest = input_.substr(static_cast<std::size_t>(pointer));
+          const auto run = rest.substr(0, rest.find('#'));
+          append_encoded(url_.query, run,
                          url_.special ? encode_set::special_query : encode_set::query);
+          pointer += static_cast<std::ptrdiff_t>(run.size()) - 1;
         }
         break;
 
       case state::fragment:
-        if (c != eof) append_encoded(url_.fragment, static_cast<unsigned char>(c), encode_set::fragment);
+        if (c != eof) {
+          append_encoded(url_.fragment, input_.substr(static_cast<std::size_t>(pointer)),
+                         encode_set::fragment);
+          pointer = length - 1;
+        }
         break;
     }
     if (pointer >= length) break;

@@ -69,10 +69,31 @@ enum class encode_set : unsigned char {
 struct encode_tables {
   std::array<std::array<bool, 256>, 7> sets{};
 };
-const encode_tables& tables() noexcept;
 
-inline bool in_set(encode_set set, unsigned char byte) noexcept {
-  return tables().sets[static_cast<std::size_t>(set)][byte];
+constexpr encode_tables make_encode_tables() {
+  encode_tables t;
+  auto& c0 = t.sets[static_cast<std::size_t>(encode_set::c0_control)];
+  // "The C0 control percent-encode set are the C0 controls and all code points
+  // greater than U+007E (~)." Every byte of a non-ASCII code point is >= 0x80.
+  for (unsigned b = 0; b < 256; ++b) c0[b] = b < 0x20 || b > 0x7E;
+  const auto extend = [&t](encode_set to, encode_set from, std::string_view extra) {
+    auto& set = t.sets[static_cast<std::size_t>(to)];
+    set = t.sets[static_cast<std::size_t>(from)];
+    for (char c : extra) set[static_cast<unsigned char>(c)] = true;
+  };
+  extend(encode_set::fragment, encode_set::c0_control, " \"<>`");
+  extend(encode_set::query, encode_set::c0_control, " \"#<>");
+  extend(encode_set::special_query, encode_set::query, "'");
+  extend(encode_set::path, encode_set::query, "?^`{}");
+  extend(encode_set::userinfo, encode_set::path, "/:;=@[\\]|");
+  extend(encode_set::component, encode_set::userinfo, "$%&+,");
+  return t;
+}
+
+inline constexpr encode_tables percent_encode_sets = make_encode_tables();
+
+constexpr bool in_set(encode_set set, unsigned char byte) noexcept {
+  return percent_encode_sets.sets[static_cast<std::size_t>(set)][byte];
 }
 
 // Appends `byte`, percent-encoded when it is in `set`.
