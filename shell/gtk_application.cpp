@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "app_icon.h"
 #include "application_context.h"
 #include "gobject_ptr.h"
 #include "main_window.h"
@@ -56,6 +57,7 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
         return;
     }
     state.launched = true;
+    use_application_icon(application_id);
 
     status outcome = error{error_kind::platform, "the setup hook failed unexpectedly"};
     try {
@@ -80,6 +82,8 @@ public:
         if (!g_application_id_is_valid(application_id)) {
             return error{error_kind::platform, "invalid application identifier"};
         }
+        // The X11 window class, which the desktop entry's StartupWMClass names.
+        g_set_prgname(application_id);
         auto app = gobject_ptr<GtkApplication>::adopt(
             gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS));
         if (!app) return error{error_kind::platform, "cannot create the GTK application"};
