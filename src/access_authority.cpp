@@ -1,0 +1,169 @@
+#include "access_authority.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "navigation.h"
+
+namespace quolvex {
+namespace {
+
+// "*" matches any run of characters, "?" exactly one; everything else itself.
+bool glob_matches(std::string_view pattern, std::string_view text) noexcept {
+    std::size_t p = 0, t = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool any_matches(const std::vector<std::string>& patterns, std::string_view text) noexcept {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [text](const std::string& pattern) { return glob_matches(pattern, text); });
+}
+
+bool grant_matches(const grant& entry, const invocation& call, origin_kind origin) noexcept {
+    if (entry.origin != origin) return false;
+    if (origin == origin_kind::remote && !any_matches(entry.remote_url_patterns, call.document_url)) {
+        return false;
+    }
+    return any_matches(entry.window_labels, call.window_label) &&
+           any_matches(entry.webview_labels, call.webview_label);
+}
+
+std::string refusal(std::string_view command, std::string_view reason) {
+    std::string text = "Command ";
+    text += command;
+    text += reason;
+    return text;
+}
+
+}  // namespace
+
+invocation_key invocation_key::random() {
+    std::array<unsigned char, 32> bytes{};
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot read the system's random source");
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    constexpr std::string_view digits = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0f];
+    }
+    return invocation_key(std::move(text));
+}
+
+bool invocation_key::matches(std::string_view offered) const noexcept {
+    // Every byte of the run's key is visited whatever the offered text holds, and
+    // the differences are gathered without branching on them.
+    if (text_.empty()) return false;
+    std::size_t difference = text_.size() ^ offered.size();
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        const auto theirs = i < offered.size() ? static_cast<unsigned char>(offered[i]) : 0u;
+        difference |= static_cast<unsigned char>(text_[i]) ^ theirs;
+    }
+    return difference == 0;
+}
+
+std::optional<built_in_command_name> split_built_in_command(std::string_view full_name) noexcept {
+    if (!full_name.starts_with(built_in_command_prefix)) return std::nullopt;
+    full_name.remove_prefix(built_in_command_prefix.size());
+    const std::size_t bar = std::min(full_name.find('|'), full_name.size());
+    return built_in_command_name{full_name.substr(0, bar),
+                                 full_name.substr(std::min(bar + 1, full_name.size()))};
+}
+
+origin_kind classify_page(std::string_view document_url) noexcept {
+    const auto parsed = whatwg::parse(document_url);
+    if (parsed && parsed->scheme() == local_page_scheme && parsed->hostname() == "localhost") {
+        return origin_kind::local;
+    }
+    return origin_kind::remote;
+}
+
+access_authority::access_authority(std::vector<command_group> groups, grant_table allowed,
+                                   grant_table denied, quolvex::invocation_key key)
+    : groups_(std::move(groups)),
+      allowed_(std::move(allowed)),
+      denied_(std::move(denied)),
+      key_(std::move(key)) {}
+
+std::vector<grant> access_authority::resolve_access(const invocation& call,
+                                                    origin_kind origin) const {
+    if (const auto denied = denied_.find(call.command); denied != denied_.end()) {
+        for (const grant& entry : denied->second) {
+            if (grant_matches(entry, call, origin)) return {};
+        }
+    }
+    std::vector<grant> grants;
+    if (const auto allowed = allowed_.find(call.command); allowed != allowed_.end()) {
+        for (const grant& entry : allowed->second) {
+            if (grant_matches(entry, call, origin)) grants.push_back(entry);
+        }
+    }
+    return grants;
+}
+
+decision access_authority::decide(const invocation& call) const {
+    // 1. Page.
+    const origin_kind origin = classify_page(call.document_url);
+
+    // 2. Key. The line names the event only: the run's key must not reach a log.
+    if (!key_.matches(call.key)) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(wrong_key_line.size()),
+                     wrong_key_line.data());
+        return {invocation_outcome::no_answer, {}};
+    }
+
+    // 3. Grants.
+    const bool granted = !resolve_access(call, origin).empty();
+
+    // 4. Kind: "plugin:<group>|<command>" is a built-in command, anything else
+    // is a command of the client.
+    const bool built_in = split_built_in_command(call.command).has_value();
+
+    // 5. The client defines no permissions for its own commands, so a local page's
+    // client command goes to the client's handler unchecked.
+    if (built_in || origin == origin_kind::remote) {
+        // 6. Access check.
+        if (call.command == channel_fetch_command) return {invocation_outcome::answered_by_shell, {}};
+        if (!granted) return {invocation_outcome::refused, refusal(call.command, " not allowed by ACL")};
+        if (built_in) return {invocation_outcome::answered_by_shell, {}};
+    }
+
+    // 7. The client installs no command handler; the default one declines.
+    return {invocation_outcome::refused, refusal(call.command, " not found")};
+}
+
+access_authority make_client_access_authority() {
+    return access_authority(built_in_command_groups(), {}, {}, invocation_key::random());
+}
+
+}  // namespace quolvex
