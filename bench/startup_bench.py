@@ -384,7 +384,9 @@ class Bench:
                 "load": loaded - started,
                 "pss_total": sum(s for s in sizes.values() if s) / 1024.0,
                 "pss_ui": (sizes[program] or 0) / 1024.0,
-                "processes": ", ".join(sorted(process_name(p) for p in tree)),
+                "processes": ", ".join(
+                    f"{process_name(p)} {sizes[p] / 1024:.0f}"
+                    for p in sorted(tree, key=lambda p: -(sizes[p] or 0)) if (sizes[p] or 0) >= 1024),
             }
         finally:
             run.stop()
@@ -397,21 +399,24 @@ def ratio_text(values):
 def run_suite(args):
     bench = Bench(args)
     samples = {"client": [], "minibrowser": []}
+    measures = [bench.paint, bench.app_page]
+    if args.memory_only:
+        measures = [bench.app_page]
     try:
         if args.warmup:
             log("warm-up")
             for who in ("client", "minibrowser"):
-                bench.paint(who)
-                bench.app_page(who)
+                for measure in measures:
+                    measure(who)
         for index in range(args.pairs):
             pair = {"client": {}, "minibrowser": {}}
-            for measure in (bench.paint, bench.app_page):
+            for measure in measures:
                 for who in ("client", "minibrowser"):   # A B
                     pair[who].update(measure(who))
             for who in pair:
                 samples[who].append(pair[who])
             c, m = pair["client"], pair["minibrowser"]
-            log(f"pair {index + 1}/{args.pairs}: paint {c['paint']:.3f}/{m['paint']:.3f} s, "
+            log(f"pair {index + 1}/{args.pairs}: paint {c.get('paint', 0):.3f}/{m.get('paint', 0):.3f} s, "
                 f"GET {c['get']:.3f}/{m['get']:.3f} s, load {c['load']:.3f}/{m['load']:.3f} s, "
                 f"PSS {c['pss_total']:.1f}/{m['pss_total']:.1f} MiB")
     finally:
@@ -485,7 +490,8 @@ def report(args, samples, load_before):
                      f"{cm / mm:.2f} (median per pair {statistics.median(per_pair):.2f}) | "
                      f"{ratio_text(per_pair)} |")
 
-    row("exec → startup card painted", "release", "paint")
+    if "paint" in c[0]:
+        row("exec → startup card painted", "release", "paint")
     row("exec → GET / (with the 120 ms pause)", "dev", "get")
     row("exec → GET / (120 ms pause taken out)", "dev", "get", pause)
     row("exec → app page load event", "dev", "load")
@@ -494,8 +500,8 @@ def report(args, samples, load_before):
     row("PSS of the UI process alone", "dev", "pss_ui", unit="MiB", scale=1.0)
     lines += [
         "",
-        f"Process tree, client: {c[-1]['processes']}.",
-        f"Process tree, MiniBrowser: {m[-1]['processes']}.",
+        f"Process tree of the last pair, PSS in MiB (bwrap and proxies below 1 MiB left out): "
+        f"client: {c[-1]['processes']}; MiniBrowser: {m[-1]['processes']}.",
         "",
         "| executable | size |",
         "|---|---|",
@@ -509,7 +515,8 @@ def report(args, samples, load_before):
         lines += ["", "## Hot paths (Google Benchmark, dev build)", "",
                   "| program | benchmark | time | notes |", "|---|---|---|---|", *hot]
     lines += ["", "## Goals", ""]
-    paint_ratio = median_of(samples, "client", "paint") / median_of(samples, "minibrowser", "paint")
+    paint_ratio = (median_of(samples, "client", "paint") / median_of(samples, "minibrowser", "paint")
+                   if "paint" in c[0] else float("nan"))
     get_ratio = (median_of(samples, "client", "get", pause) /
                  median_of(samples, "minibrowser", "get"))
     pss_ratio = (median_of(samples, "client", "pss_total") /
@@ -543,6 +550,8 @@ def main():
                         help="extra environment for the client's runs (for experiments)")
     parser.add_argument("--hot-json", action="append", default=[],
                         help="Google Benchmark JSON output to include in the report")
+    parser.add_argument("--memory-only", action="store_true",
+                        help="only the app-page runs (GET, load event, PSS)")
     parser.add_argument("--commit", default="?")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()

@@ -7,6 +7,7 @@ packages=(
     build-essential cmake pkg-config git
     clang-14 libclang-rt-14-dev
     libgtk-4-dev libwebkitgtk-6.0-dev
+    libwebkitgtk-6.0-4  # also ships MiniBrowser, the baseline of scripts/bench.sh
     libicu-dev libbrotli-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3
