@@ -16,6 +16,7 @@ struct menu_state {
     // owned
     gobject_ptr<GMenuModel> model;
     std::vector<menu_command> window_commands;
+    std::map<std::string, std::set<std::string>> editing_shortcuts;
     about_information about;
     // borrowed: a weak pointer, cleared by GTK when the dialog goes
     GtkWidget* about_dialog = nullptr;
@@ -86,20 +87,43 @@ bool is_editing(menu_command command) {
     }
 }
 
-// The accelerators the application handles, grouped by action: Close Window
-// appears twice with the same key. The Edit keys are shown in the menu but left
-// to the web view's own key bindings: an application accelerator would take the
-// key before the page, while the page must see it first and may cancel it.
-std::map<std::string, std::set<std::string>> accelerators_by_action(const menu_bar& bar) {
+// Accelerators grouped by action: Close Window appears twice with the same key.
+// The application's own keys are taken before the page sees them. The Edit keys
+// go to the page first, which may cancel them; the web view carries out some of
+// them itself and hands the others back to the window (see add_editing_shortcuts).
+enum class key_owner { application, page_first };
+
+std::map<std::string, std::set<std::string>> accelerators_by_action(const menu_bar& bar,
+                                                                    key_owner owner) {
     std::map<std::string, std::set<std::string>> accelerators;
     for (const auto& menu : bar.submenus) {
         for (const auto& item : menu.items) {
-            if (item.kind == menu_item_kind::command && item.key && !is_editing(item.command)) {
+            const bool editing = is_editing(item.command);
+            if (item.kind == menu_item_kind::command && item.key &&
+                editing == (owner == key_owner::page_first)) {
                 accelerators[action_name(item.command)].insert(accelerator(*item.key));
             }
         }
     }
     return accelerators;
+}
+
+// The web view hands a key the page neither cancelled nor used back to its
+// window; only then do these shortcuts, in the bubble phase, see it.
+void add_editing_shortcuts(GtkWidget* window,
+                           const std::map<std::string, std::set<std::string>>& shortcuts) {
+    GtkEventController* controller = gtk_shortcut_controller_new();
+    gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_BUBBLE);
+    for (const auto& [action, keys] : shortcuts) {
+        for (const auto& key : keys) {
+            GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(key.c_str());
+            if (trigger == nullptr) continue;
+            gtk_shortcut_controller_add_shortcut(
+                GTK_SHORTCUT_CONTROLLER(controller),
+                gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
+        }
+    }
+    gtk_widget_add_controller(window, controller);
 }
 
 void show_about(GtkApplication* app, menu_state& state) {
@@ -225,6 +249,7 @@ void install_application_menu(GtkApplication* app, std::string application_name,
                               about_information about) {
     const menu_bar bar = application_menu(application_name, about.product_name);
     auto* state = new menu_state{make_menu_model(bar), commands_in(bar, command_scope::window),
+                                 accelerators_by_action(bar, key_owner::page_first),
                                  std::move(about), nullptr};
     g_object_set_data_full(G_OBJECT(app), menu_state_key, state, [](gpointer data) {
         auto* owned = static_cast<menu_state*>(data);
@@ -242,7 +267,7 @@ void install_application_menu(GtkApplication* app, std::string application_name,
         g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
     }
 
-    for (const auto& [action, keys] : accelerators_by_action(bar)) {
+    for (const auto& [action, keys] : accelerators_by_action(bar, key_owner::application)) {
         std::vector<const char*> list;
         for (const auto& key : keys) list.push_back(key.c_str());
         list.push_back(nullptr);
@@ -265,6 +290,7 @@ GtkWidget* create_window_menu_bar(GtkApplication* app, GtkApplicationWindow* win
             GConnectFlags{});
         g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
     }
+    add_editing_shortcuts(GTK_WIDGET(window), state->editing_shortcuts);
     // The bar is drawn by the window itself, not by GtkApplicationWindow's own.
     gtk_application_window_set_show_menubar(window, FALSE);
     return gtk_popover_menu_bar_new_from_model(state->model.get());
