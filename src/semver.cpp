@@ -131,7 +131,7 @@ std::weak_ordering compare_precedence(const semantic_version& left,
     }
     // 11.3: a pre-release version has lower precedence than the normal version.
     if (left.pre_release.empty() || right.pre_release.empty()) {
-        return right.pre_release.empty() <=> left.pre_release.empty();
+        return left.pre_release.empty() <=> right.pre_release.empty();
     }
     // 11.4: identifier by identifier from left to right.
     const std::size_t shared = std::min(left.pre_release.size(), right.pre_release.size());

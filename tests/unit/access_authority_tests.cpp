@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "access_authority.h"
+
+namespace quolvex {
+namespace {
+
+constexpr std::string_view run_key = "0123456789abcdef0123456789abcdef";
+constexpr std::string_view startup_page = "quolvex://localhost/index.html";
+constexpr std::string_view remote_page = "https://app.quolvex.ru/board?id=7";
+
+access_authority client_authority() {
+    return access_authority(built_in_command_groups(), {}, {}, invocation_key(std::string(run_key)));
+}
+
+struct decision_case {
+    const char* name;
+    std::string_view page;
+    std::string_view command;
+    invocation_outcome outcome;
+    const char* message;
+};
+
+class access_decision : public testing::TestWithParam<decision_case> {};
+
+TEST_P(access_decision, with_the_run_key) {
+    const auto& param = GetParam();
+    const auto authority = client_authority();
+    testing::internal::CaptureStderr();
+    const auto decided = authority.decide({param.page, param.command, run_key});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(decided, (decision{param.outcome, param.message}));
+}
+
+TEST_P(access_decision, with_a_wrong_key_gets_no_answer_and_one_line_without_the_key) {
+    const auto& param = GetParam();
+    const auto authority = client_authority();
+    for (const std::string_view wrong : {std::string_view("0123456789abcdef0123456789abcdeX"),
+                                         run_key.substr(0, 31), std::string_view(""),
+                                         std::string_view("0123456789abcdef0123456789abcdef0")}) {
+        testing::internal::CaptureStderr();
+        const auto decided = authority.decide({param.page, param.command, wrong});
+        const std::string line = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(decided, (decision{invocation_outcome::no_answer, ""})) << wrong;
+        EXPECT_EQ(line, std::string(wrong_key_line) + "\n");
+        EXPECT_EQ(line.find(run_key.substr(0, 8)), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    outcomes, access_decision,
+    testing::Values(
+        decision_case{"local_built_in", startup_page, "plugin:window|close",
+                      invocation_outcome::refused, "Command plugin:window|close not allowed by ACL"},
+        decision_case{"local_built_in_default_set", startup_page, "plugin:application|version",
+                      invocation_outcome::refused,
+                      "Command plugin:application|version not allowed by ACL"},
+        decision_case{"local_unknown_group", startup_page, "plugin:nothing|here",
+                      invocation_outcome::refused, "Command plugin:nothing|here not allowed by ACL"},
+        decision_case{"local_client", startup_page, "greet", invocation_outcome::refused,
+                      "Command greet not found"},
+        decision_case{"local_without_slash", "quolvex://localhost", "greet",
+                      invocation_outcome::refused, "Command greet not found"},
+        decision_case{"remote_built_in", remote_page, "plugin:window|start_dragging",
+                      invocation_outcome::refused,
+                      "Command plugin:window|start_dragging not allowed by ACL"},
+        decision_case{"remote_client", remote_page, "greet", invocation_outcome::refused,
+                      "Command greet not allowed by ACL"},
+        decision_case{"other_host_of_local_scheme", "quolvex://evil/index.html", "greet",
+                      invocation_outcome::refused, "Command greet not allowed by ACL"},
+        decision_case{"loopback_http", "http://localhost:8080/", "greet",
+                      invocation_outcome::refused, "Command greet not allowed by ACL"},
+        decision_case{"unparsable_page", "not a url", "greet", invocation_outcome::refused,
+                      "Command greet not allowed by ACL"},
+        decision_case{"local_channel_fetch", startup_page, channel_fetch_command,
+                      invocation_outcome::answered_by_shell, ""},
+        decision_case{"remote_channel_fetch", remote_page, channel_fetch_command,
+                      invocation_outcome::answered_by_shell, ""}),
+    [](const testing::TestParamInfo<decision_case>& case_info) { return case_info.param.name; });
+
+TEST(access_authority, a_grant_or_a_deny_entry_changes_the_decision) {
+    grant local_main{origin_kind::local, {}, {"main"}, {"ma*"}};
+    grant remote_app{origin_kind::remote, {"https://app.quolvex.ru/*"}, {"*"}, {"*"}};
+    grant_table allowed{{"plugin:window|title", {local_main, remote_app}}, {"greet", {remote_app}}};
+    grant_table denied{{"plugin:window|title", {grant{origin_kind::remote, {"*/secret*"}, {"*"}, {"*"}}}}};
+    const access_authority authority(built_in_command_groups(), allowed, denied,
+                                     invocation_key(std::string(run_key)));
+
+    const auto decide = [&](std::string_view page, std::string_view command,
+                            std::string_view window = "main") {
+        return authority.decide({page, command, run_key, window, "main"});
+    };
+    EXPECT_EQ(decide(startup_page, "plugin:window|title").outcome,
+              invocation_outcome::answered_by_shell);
+    EXPECT_EQ(decide(remote_page, "plugin:window|title").outcome,
+              invocation_outcome::answered_by_shell);
+    EXPECT_EQ(decide(startup_page, "plugin:window|title", "other").message,
+              "Command plugin:window|title not allowed by ACL");
+    EXPECT_EQ(decide("https://app.quolvex.ru/secret", "plugin:window|title").message,
+              "Command plugin:window|title not allowed by ACL");
+    EXPECT_EQ(decide("https://other.example/", "plugin:window|title").message,
+              "Command plugin:window|title not allowed by ACL");
+    // A remote client command that passes the check still finds no handler.
+    EXPECT_EQ(decide(remote_page, "greet").message, "Command greet not found");
+}
+
+TEST(access_authority, the_client_authority_grants_nothing_and_makes_a_random_key) {
+    const auto first = make_client_access_authority();
+    const auto second = make_client_access_authority();
+    EXPECT_TRUE(first.allowed_commands().empty());
+    EXPECT_TRUE(first.denied_commands().empty());
+    EXPECT_EQ(first.invocation_key().text().size(), 64u);
+    EXPECT_EQ(first.invocation_key().text().find_first_not_of("0123456789abcdef"),
+              std::string::npos);
+    EXPECT_NE(first.invocation_key().text(), second.invocation_key().text());
+
+    const std::string key = first.invocation_key().text();
+    EXPECT_EQ(first.decide({startup_page, "greet", key}).message, "Command greet not found");
+    EXPECT_EQ(second.decide({startup_page, "greet", key}).outcome, invocation_outcome::no_answer);
+}
+
+TEST(access_authority, a_default_authority_drops_everything_even_an_empty_key) {
+    const access_authority authority;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(authority.decide({startup_page, "greet", ""}).outcome, invocation_outcome::no_answer);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(access_authority, built_in_names_split_at_the_first_bar) {
+    const auto split = split_built_in_command("plugin:window|set_title|x");
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->group, "window");
+    EXPECT_EQ(split->command, "set_title|x");
+    const auto no_bar = split_built_in_command("plugin:window");
+    ASSERT_TRUE(no_bar);
+    EXPECT_EQ(no_bar->group, "window");
+    EXPECT_EQ(no_bar->command, "");
+    EXPECT_FALSE(split_built_in_command("Plugin:window|close"));
+    EXPECT_FALSE(split_built_in_command("window|close"));
+}
+
+TEST(command_vocabulary, every_command_has_its_permission_pair_and_groups_are_sorted) {
+    const auto groups = built_in_command_groups();
+    ASSERT_GE(groups.size(), 8u);
+    EXPECT_EQ(groups.front().key, "shell");
+    EXPECT_TRUE(groups.front().permissions.empty());
+    EXPECT_EQ(groups.front().default_set.permissions.size(), groups.size() - 1);
+
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const auto& group = groups[i];
+        SCOPED_TRACE(group.key);
+        keys.insert(group.key);
+        if (i > 0) {
+            EXPECT_LT(groups[i - 1].key, group.key);
+        }
+        EXPECT_EQ(group.default_set.name, "default");
+        EXPECT_EQ(group.default_set.description, "");
+        if (i == 0) continue;
+        EXPECT_EQ(groups.front().default_set.permissions[i - 1], group.key + ":default");
+        EXPECT_EQ(group.permissions.size() % 2, 0u);
+        for (const auto& [name, entry] : group.permissions) {
+            EXPECT_EQ(name, entry.name);
+            const bool allow = name.starts_with("allow-");
+            ASSERT_TRUE(allow || name.starts_with("deny-")) << name;
+            const auto& commands = allow ? entry.commands_allowed : entry.commands_denied;
+            EXPECT_TRUE((allow ? entry.commands_denied : entry.commands_allowed).empty());
+            ASSERT_EQ(commands.size(), 1u) << name;
+            std::string expected_suffix = commands.front();
+            std::replace(expected_suffix.begin(), expected_suffix.end(), '_', '-');
+            EXPECT_EQ(name.substr(allow ? 6 : 5), expected_suffix);
+            const std::string partner = (allow ? "deny-" : "allow-") + expected_suffix;
+            EXPECT_TRUE(group.permissions.contains(partner)) << partner;
+        }
+        for (const auto& member : group.default_set.permissions) {
+            ASSERT_TRUE(member.starts_with(group.key + ":allow-")) << member;
+            EXPECT_TRUE(group.permissions.contains(member.substr(group.key.size() + 1))) << member;
+        }
+    }
+    for (const char* area : {"application", "event", "menu", "path", "webview", "window"}) {
+        EXPECT_TRUE(keys.contains(std::string("shell:") + area)) << area;
+    }
+    // The command the shell's drag region sends is part of the vocabulary.
+    EXPECT_TRUE(groups.back().permissions.contains("allow-start-dragging"));
+}
+
+}  // namespace
+}  // namespace quolvex
