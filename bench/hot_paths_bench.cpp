@@ -1,11 +1,12 @@
 // Work the client does on its way to the first page and for each request:
-// building the injected script and parsing addresses.
+// building the injected script, parsing addresses and deciding a page's command.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "access_authority.h"
 #include "initialization_script.h"
 #include "whatwg/url.h"
 
@@ -63,5 +64,28 @@ void parse_relative_url(benchmark::State& state) {
     }
 }
 BENCHMARK(parse_relative_url);
+
+// One decision of the client's access authority for a command a remote page sends
+// with the right key (a wrong key writes a line to standard error, so it is left out).
+void decide_access(benchmark::State& state, const char* command,
+                   quolvex::invocation_outcome expected) {
+    const quolvex::access_authority authority = quolvex::make_client_access_authority();
+    const quolvex::invocation call{.document_url = "https://app.quolvex.ru/projects/42",
+                                   .command = command,
+                                   .key = authority.invocation_key().text()};
+    if (authority.decide(call).outcome != expected) {
+        state.SkipWithError("unexpected outcome");
+        return;
+    }
+    for (auto _ : state) {
+        quolvex::decision answer = authority.decide(call);
+        benchmark::DoNotOptimize(answer);
+    }
+}
+BENCHMARK_CAPTURE(decide_access, unknown_command, "greet", quolvex::invocation_outcome::refused);
+BENCHMARK_CAPTURE(decide_access, built_in_not_granted, "plugin:window|close",
+                  quolvex::invocation_outcome::refused);
+BENCHMARK_CAPTURE(decide_access, channel_fetch, "plugin:channel|fetch",
+                  quolvex::invocation_outcome::answered_by_shell);
 
 }  // namespace
