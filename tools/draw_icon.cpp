@@ -109,7 +109,8 @@ const colour* colour_at(double x, double y) {
 std::vector<std::uint8_t> draw(int size) {
     const int samples = size >= 256 ? 4 : 8;
     const double scale = canvas / size;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    const auto width = static_cast<std::size_t>(size);
+    std::vector<std::uint8_t> pixels(width * width * 4);
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column) {
             double r = 0, g = 0, b = 0, covered = 0;
@@ -125,7 +126,7 @@ std::vector<std::uint8_t> draw(int size) {
                     }
                 }
             }
-            auto* pixel = &pixels[(static_cast<std::size_t>(row) * size + column) * 4];
+            auto* pixel = &pixels[(static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)) * 4];
             if (covered == 0) continue;
             const auto channel = [](double value) {
                 return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
@@ -185,7 +186,7 @@ std::vector<std::uint8_t> encode_png(int size) {
     png_set_compression_level(png, 9);
     png_write_info(png, info);
     for (int row = 0; row < size; ++row) {
-        png_write_row(png, &pixels[static_cast<std::size_t>(row) * size * 4]);
+        png_write_row(png, &pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(size) * 4]);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);

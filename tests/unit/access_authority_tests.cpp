@@ -120,14 +120,16 @@ TEST(access_authority, the_client_authority_grants_nothing_and_makes_a_random_ke
 
     const std::string key = first.invocation_key().text();
     EXPECT_EQ(first.decide({startup_page, "greet", key}).message, "Command greet not found");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(second.decide({startup_page, "greet", key}).outcome, invocation_outcome::no_answer);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(wrong_key_line) + "\n");
 }
 
 TEST(access_authority, a_default_authority_drops_everything_even_an_empty_key) {
     const access_authority authority;
     testing::internal::CaptureStderr();
     EXPECT_EQ(authority.decide({startup_page, "greet", ""}).outcome, invocation_outcome::no_answer);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(wrong_key_line) + "\n");
 }
 
 TEST(access_authority, built_in_names_split_at_the_first_bar) {
