@@ -10,6 +10,7 @@
 #include "gtk_application.h"
 #include "menu.h"
 #include "navigation.h"
+#include "page_bridge.h"
 #include "webview_defaults.h"
 #include "website_data.h"
 #include "zoom.h"
@@ -168,6 +169,7 @@ public:
             webkit_user_content_manager_add_script(content.get(), user_script);
             webkit_user_script_unref(user_script);
         }
+        install_page_bridge(content.get(), context_);
 
         auto* web_view = WEBKIT_WEB_VIEW(g_object_new(
             WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "network-session",

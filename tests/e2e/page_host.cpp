@@ -2,11 +2,12 @@
 // was linked with under the local-page scheme, defines the page's target global
 // as the test asks, and reports what happens on standard output.
 //
-//   page_host [--target JSON-LITERAL] [--eval EXPRESSION] [--wait-ms N] [URI]
+//   page_host [--target JSON-LITERAL] [--eval EXPRESSION] [--world NAME] [--wait-ms N] [URI]
 //
 // Lines written: "navigation <uri>" for the first navigation away from the
 // local-page scheme, which is cancelled so that the page stays for inspection;
-// then "eval <JSON>" with the value of EXPRESSION. The host exits after that,
+// then "eval <JSON>" with the value of EXPRESSION (awaited when it is a promise),
+// evaluated in the page's world or in the script world NAME. The host exits after that,
 // or after --wait-ms milliseconds past the first load when nothing navigates.
 
 #include <gtk/gtk.h>
@@ -21,6 +22,7 @@
 #include "asset_scheme.h"
 #include "gobject_ptr.h"
 #include "local_page.h"
+#include "page_bridge.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ using quolvex::gtk::gobject_ptr;
 struct host_state {
     std::string expression = "document.getElementById('startupStatus') && "
                              "document.getElementById('startupStatus').textContent";
+    std::string world;
     unsigned wait_ms = 1500;
     bool finishing = false;
     GMainLoop* loop = nullptr;
@@ -39,7 +42,8 @@ void on_evaluated(GObject* web_view, GAsyncResult* result, gpointer data) noexce
     auto& state = *static_cast<host_state*>(data);
     GError* error = nullptr;
     auto value = gobject_ptr<JSCValue>::adopt(
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(web_view), result, &error));
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(web_view), result,
+                                                              &error));
     if (value) {
         g_autofree char* json = jsc_value_to_json(value.get(), 0);
         std::printf("eval %s\n", json != nullptr ? json : "undefined");
@@ -53,9 +57,11 @@ void on_evaluated(GObject* web_view, GAsyncResult* result, gpointer data) noexce
 
 gboolean evaluate(gpointer data) noexcept {
     auto& state = *static_cast<host_state*>(data);
-    const std::string wrapped = "JSON.parse(JSON.stringify(" + state.expression + "))";
-    webkit_web_view_evaluate_javascript(state.web_view, wrapped.c_str(), -1, nullptr, nullptr,
-                                        nullptr, on_evaluated, &state);
+    const std::string body =
+        "return JSON.parse(JSON.stringify(await (" + state.expression + ")) ?? null);";
+    webkit_web_view_call_async_javascript_function(
+        state.web_view, body.c_str(), -1, nullptr, state.world.empty() ? nullptr : state.world.c_str(),
+        nullptr, nullptr, on_evaluated, &state);
     return G_SOURCE_REMOVE;
 }
 
@@ -98,6 +104,8 @@ int main(int argc, char** argv) {
             has_target = true;
         } else if (argument == "--eval" && i + 1 < argc) {
             state.expression = argv[++i];
+        } else if (argument == "--world" && i + 1 < argc) {
+            state.world = argv[++i];
         } else if (argument == "--wait-ms" && i + 1 < argc) {
             state.wait_ms = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else {
@@ -122,6 +130,8 @@ int main(int argc, char** argv) {
         webkit_user_content_manager_add_script(content.get(), script);
         webkit_user_script_unref(script);
     }
+
+    quolvex::gtk::install_page_bridge(content.get(), context);
 
     auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                   "user-content-manager", content.get(), nullptr));

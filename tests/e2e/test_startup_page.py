@@ -17,8 +17,10 @@ GENERIC = "Подключаемся к серверу…"
 UNKNOWN = "Не удалось определить адрес сервера."
 
 
-def host_page(binary, target=None, expression=None, wait_ms=600):
-    """Runs the page host; returns (navigation or None, evaluated value)."""
+def host_page(binary, target=None, expression=None, wait_ms=600, world=None, stderr=None):
+    """Runs the page host; returns (navigation or None, evaluated value).
+
+    `stderr`, a list, receives the host's standard error text."""
     if not binary or not os.path.exists(binary):
         raise AssertionError(f"page host not found: {binary!r}")
     arguments = [binary, "--wait-ms", str(wait_ms)]
@@ -26,9 +28,13 @@ def host_page(binary, target=None, expression=None, wait_ms=600):
         arguments += ["--target", json.dumps(target)]
     if expression is not None:
         arguments += ["--eval", expression]
+    if world is not None:
+        arguments += ["--world", world]
     environment = dict(os.environ, DISPLAY=Display.ensure(), GTK_A11Y="none", NO_AT_BRIDGE="1")
     completed = subprocess.run(["dbus-run-session", "--", *arguments], env=environment,
                                capture_output=True, text=True, timeout=60)
+    if stderr is not None:
+        stderr.append(completed.stderr)
     navigation, value = None, "no result"
     for line in completed.stdout.splitlines():
         if line.startswith("navigation "):

@@ -1,0 +1,30 @@
+// Runs in the client's own script world of the top-level document only: pages
+// and their frames never see the message handler or the invocation key.
+(function () {
+  'use strict';
+  var key = @INVOCATION_KEY@;
+  var handler = window.webkit.messageHandlers.quolvexBridge;
+  document.addEventListener('quolvex-bridge-invoke', function (event) {
+    var request;
+    try {
+      request = JSON.parse(event.detail);
+    } catch (_) {
+      return;
+    }
+    function answer(result) {
+      result.id = request.id;
+      document.dispatchEvent(new CustomEvent('quolvex-bridge-answer', { detail: JSON.stringify(result) }));
+    }
+    handler.postMessage({
+      key: key,
+      url: window.location.href,
+      command: String(request.command),
+      args: JSON.stringify(request.args)
+    }).then(function (value) {
+      answer({ ok: true, value: value === undefined ? null : value });
+    }, function (error) {
+      // The rejection arrives as an Error; pages get its text.
+      answer({ ok: false, message: error && error.message !== undefined ? String(error.message) : String(error) });
+    });
+  });
+})();

@@ -1,0 +1,102 @@
+#include "page_bridge.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bridge_relay_template.h"
+#include "json_string_literal.h"
+#include "page_bridge_script.h"
+
+namespace quolvex::gtk {
+namespace {
+
+struct bridge_state {
+    // owned
+    std::shared_ptr<const application_context> context;
+    // Replies to invocations with a wrong key: held, never answered, so that the
+    // sender's promise stays pending; released with the content manager.
+    std::vector<WebKitScriptMessageReply*> unanswered;
+
+    ~bridge_state() {
+        for (auto* reply : unanswered) webkit_script_message_reply_unref(reply);
+    }
+};
+
+std::string string_field(const nlohmann::json& message, const char* name) {
+    const auto found = message.find(name);
+    return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+gboolean on_content_manager_script_message_with_reply_received(
+    WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+    gpointer data) noexcept {
+    auto& state = *static_cast<bridge_state*>(data);
+    try {
+        g_autofree char* text = jsc_value_to_json(value, 0);
+        const auto message = nlohmann::json::parse(text != nullptr ? text : "null", nullptr, false);
+        const std::string key = message.is_object() ? string_field(message, "key") : std::string();
+        const std::string url = message.is_object() ? string_field(message, "url") : std::string();
+        const std::string command =
+            message.is_object() ? string_field(message, "command") : std::string();
+
+        const decision verdict = state.context->access.decide(
+            invocation{.document_url = url, .command = command, .key = key});
+        switch (verdict.outcome) {
+            case invocation_outcome::no_answer:
+                state.unanswered.push_back(webkit_script_message_reply_ref(reply));
+                return TRUE;
+            case invocation_outcome::refused:
+                webkit_script_message_reply_return_error_message(reply, verdict.message.c_str());
+                return TRUE;
+            case invocation_outcome::answered_by_shell: {
+                // No channel ever holds data: the fetch answers with nothing.
+                JSCContext* js = jsc_value_get_context(value);
+                auto* nothing = jsc_value_new_null(js);
+                webkit_script_message_reply_return_value(reply, nothing);
+                g_object_unref(nothing);
+                return TRUE;
+            }
+        }
+    } catch (...) {
+    }
+    webkit_script_message_reply_return_error_message(reply, "invocation could not be read");
+    return TRUE;
+}
+
+void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
+    WebKitUserScript* script =
+        world == nullptr
+            ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+            : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+void install_page_bridge(WebKitUserContentManager* content,
+                         std::shared_ptr<const application_context> context) {
+    std::string relay(embedded::bridge_relay_template);
+    constexpr std::string_view key_slot = "@INVOCATION_KEY@";
+    relay.replace(relay.find(key_slot), key_slot.size(),
+                  json_string_literal(context->access.invocation_key().text()));
+
+    auto* state = new bridge_state{std::move(context), {}};
+    g_object_set_data_full(G_OBJECT(content), "quolvex-page-bridge", state,
+                           [](gpointer data) { delete static_cast<bridge_state*>(data); });
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content, bridge_handler_name, bridge_world);
+    g_signal_connect(content, "script-message-with-reply-received::quolvexBridge",
+                     G_CALLBACK(on_content_manager_script_message_with_reply_received), state);
+
+    add_script(content, std::string(embedded::page_bridge_script), nullptr);
+    add_script(content, relay, bridge_world);
+}
+
+}  // namespace quolvex::gtk
