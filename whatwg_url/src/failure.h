@@ -5,7 +5,7 @@
 // This table is the only place where that mapping is decided.
 #pragma once
 
-#include <array>
+#include <iterator>
 #include <cstddef>
 
 #include "whatwg/url.h"
@@ -38,7 +38,7 @@ enum class failure : unsigned char {
   count_,
 };
 
-inline constexpr std::array<parse_error, static_cast<std::size_t>(failure::count_)> failure_table = {
+inline constexpr parse_error failure_table[] = {
     parse_error::relative_url_without_base,                // missing_scheme_non_relative_url_without_base
     parse_error::relative_url_with_cannot_be_a_base_base,  // missing_scheme_non_relative_url_opaque_base
     parse_error::empty_host,                               // host_missing
@@ -62,6 +62,9 @@ inline constexpr std::array<parse_error, static_cast<std::size_t>(failure::count
     parse_error::invalid_ipv6_address,                     // ipv4_in_ipv6_too_few_parts
     parse_error::url_too_long,                             // input_too_long
 };
+
+static_assert(std::size(failure_table) == static_cast<std::size_t>(failure::count_),
+              "every failure point needs exactly one entry");
 
 constexpr parse_error to_parse_error(failure point) noexcept {
   return failure_table[static_cast<std::size_t>(point)];
