@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "menu.h"
 #include "setup_hook.h"
+#include "software_rendering.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -84,6 +85,7 @@ public:
         }
         // The X11 window class, which the desktop entry's StartupWMClass names.
         g_set_prgname(application_id);
+        choose_toolkit_renderer();
         auto app = gobject_ptr<GtkApplication>::adopt(
             gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS));
         if (!app) return error{error_kind::platform, "cannot create the GTK application"};

@@ -1,0 +1,17 @@
+#pragma once
+
+// Rendering choices for machines without a GPU, where both GTK's GL renderer and
+// WebKit's accelerated compositing run on a software rasteriser (llvmpipe): there
+// they cost start-up time and tens of MiB in each process and buy nothing, so the
+// CPU paths are taken instead. Machines with a GPU keep the toolkit's defaults.
+
+namespace quolvex::gtk {
+
+// True when the kernel offers no DRM render node, so every GL context is software.
+bool software_rendering_only() noexcept;
+
+// Before GTK starts: picks GTK's cairo renderer when there is no GPU, unless the
+// user chose a renderer with GSK_RENDERER.
+void choose_toolkit_renderer() noexcept;
+
+}  // namespace quolvex::gtk
