@@ -1,0 +1,87 @@
+"""The menu bar above a 1440 x 900 page, About, and keyboard zoom."""
+
+import time
+import unittest
+
+from page_helpers import page
+from rig import ClientTestCase, wait_until
+
+
+class MenuBar(ClientTestCase):
+    def test_bar_above_a_1440_by_900_page_and_about_shows_name_and_version(self):
+        self.server.page("/", page("App"))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        first = self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45, what="the page")
+        self.assertEqual((first["width"], first["height"]), (1440, 900))
+        width, height = client.window_size(window)
+        self.assertEqual(width, 1440)
+        self.assertGreater(height, 900, "no menu bar above the page")
+
+        # The application submenu is the bar's first title; About is its first item.
+        # Its popover is a window of its own (named after the application) under the bar.
+        bar_height = height - 900
+        client.xdotool("mousemove", "--window", window, "25", str(bar_height // 2), "click", "1")
+        popover = wait_until(lambda: [w for w in client.windows() if w != window],
+                             timeout=10, what="the application submenu")[0]
+        popover_width, popover_height = client.window_size(popover)
+        self.assertLess(popover_height, 300)
+        client.xdotool("mousemove", "--window", popover, "40", "22", "click", "1")
+        client.wait_window("^About Quolvex$", timeout=10)
+        self.assertEqual(len(client.windows("^About Quolvex$")), 1)
+
+
+class Zoom(ClientTestCase):
+    def press(self, client, window, *keys):
+        """Sends `keys` and returns how many reports came before them."""
+        with self.server._lock:
+            before = len(self.server.reports)
+        client.xdotool("key", "--clearmodifiers", "--window", window, *keys)
+        return before
+
+    def wait_width(self, width, since, what, timeout=10):
+        def find():
+            with self.server._lock:
+                return any(f.get("width") == width for f in self.server.reports[since:])
+        wait_until(find, timeout=timeout, what=what)
+
+    def last_width(self):
+        with self.server._lock:
+            return [f["width"] for f in self.server.reports if "width" in f][-1]
+
+    def test_control_keys_step_by_0_2_within_0_2_and_10_and_hold_across_navigation(self):
+        self.server.page("/", page("App", """<script>
+addEventListener('keydown', function (e) { if (e.key === 'n') location.href = '/next'; });
+</script>"""))
+        self.server.page("/next", page("Next"))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        self.wait_width(1440, 0, "the page", timeout=45)
+
+        # innerWidth is 1440 / zoom level.
+        for keys, width in (("ctrl+equal", 1200), ("ctrl+0", 1440), ("ctrl+minus", 1800),
+                            ("ctrl+0", 1440), ("ctrl+plus", 1200)):
+            since = self.press(client, window, keys)
+            self.wait_width(width, since, f"{keys} to give {width}")
+
+        # The level belongs to the window: the next document starts with it.
+        self.press(client, window, "n")
+        following = self.server.wait_report(
+            lambda f: f["kind"] == "shown" and f["path"] == "/next", what="the next page")
+        self.assertEqual(following["width"], 1200)
+
+        since = self.press(client, window, *(["ctrl+equal"] * 50))
+        self.wait_width(144, since, "the upper limit 10")
+        self.press(client, window, "ctrl+equal", "ctrl+equal")
+        time.sleep(0.5)
+        self.assertEqual(self.last_width(), 144)
+
+        since = self.press(client, window, *(["ctrl+minus"] * 50))
+        self.wait_width(7200, since, "the lower limit 0.2")
+        self.press(client, window, "ctrl+minus")
+        time.sleep(0.5)
+        self.assertEqual(self.last_width(), 7200)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,154 @@
+"""Web view defaults: extra mouse buttons, downloads, edit keys, camera requests."""
+
+import os
+import time
+import unittest
+
+from page_helpers import page, shown
+from rig import ClientTestCase, wait_until
+
+
+class MouseButtons(ClientTestCase):
+    def test_back_and_forward_buttons_reach_the_page_then_step_through_history(self):
+        self.server.page("/", page("One", """<script>
+addEventListener('load', function () {
+  if (sessionStorage.getItem('left')) return;
+  sessionStorage.setItem('left', '1');
+  setTimeout(function () { location.href = '/two'; }, 300);
+});
+</script>"""))
+        self.server.page("/two", page("Two", """
+<div id="pad" style="position:fixed;inset:0"></div>
+<script>
+addEventListener('pageshow', function () {
+  sessionStorage.setItem('twoShown', String(Number(sessionStorage.getItem('twoShown') || 0) + 1));
+});
+function seen(e) {
+  // From its second showing on, the page keeps the back button for itself.
+  var cancel = e.type === 'mouseup' && Number(sessionStorage.getItem('twoShown')) >= 2;
+  if (cancel) e.preventDefault();
+  report({kind: e.type, button: e.button, cancelable: e.cancelable, bubbles: e.bubbles,
+          target: e.target.id, x: e.clientX, y: e.clientY, cancelled: cancel});
+}
+addEventListener('mousedown', seen);
+addEventListener('mouseup', seen);
+</script>"""))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        wait_until(lambda: shown(self.server, "/two"), timeout=45, what="the second page")
+        client.xdotool("mousemove", "--window", window, "300", "400")
+
+        client.xdotool("click", "8")
+        wait_until(lambda: len(shown(self.server, "/")) == 2, what="going back")
+        down = self.server.wait_report(lambda f: f["kind"] == "mousedown", what="mousedown")
+        up = self.server.wait_report(lambda f: f["kind"] == "mouseup", what="mouseup")
+        for event in (down, up):
+            self.assertEqual((event["button"], event["cancelable"], event["bubbles"]),
+                             (3, True, True))
+            self.assertEqual(event["target"], "pad")
+        self.assertGreater(down["y"], 300)
+
+        client.xdotool("click", "9")
+        wait_until(lambda: len(shown(self.server, "/two")) == 2, what="going forward")
+
+        client.xdotool("click", "8")
+        self.server.wait_report(lambda f: f["kind"] == "mouseup" and f["cancelled"],
+                                what="the cancelled mouseup")
+        time.sleep(1.0)
+        self.assertEqual(len(shown(self.server, "/")), 2, "a cancelled mouseup still went back")
+
+
+class PageDefaults(ClientTestCase):
+    def test_downloads_write_nothing_and_leave_the_page(self):
+        marker = b"QUOLVEX-DOWNLOAD-MARKER-7f3c"
+        no_store = {"Cache-Control": "no-store"}
+        self.server.page("/file.bin", marker * 100, "application/octet-stream", no_store)
+        self.server.page("/report.pdf", marker * 100, "application/x-quolvex-unknown",
+                         dict(no_store, **{"Content-Disposition": 'attachment; filename="r.pdf"'}))
+        self.server.page("/", page("App", """<a id="d" href="/file.bin" download="saved.bin">x</a>
+<script>
+addEventListener('load', function () {
+  if (sessionStorage.getItem('started')) { report({kind: 'reloaded'}); return; }
+  sessionStorage.setItem('started', '1');
+  document.getElementById('d').click();
+  setTimeout(function () { location.href = '/report.pdf'; }, 800);
+  setTimeout(function () { report({kind: 'still-here'}); }, 2500);
+});
+</script>"""))
+        client = self.start(url=self.server.origin + "/")
+        client.wait_window(timeout=45)
+        self.server.wait_report(lambda f: f["kind"] == "still-here", timeout=45, what="the page after both")
+        self.assertTrue(self.server.requested("GET", "/report.pdf"))
+        self.assertEqual(len(shown(self.server, "/")), 1)
+        time.sleep(0.5)
+
+        written = []
+        for folder, _, files in os.walk(client.home):
+            for name in files:
+                path = os.path.join(folder, name)
+                if name in ("saved.bin", "file.bin", "r.pdf", "report.pdf") or \
+                        name.endswith((".part", ".download")):
+                    written.append(path)
+                    continue
+                try:
+                    with open(path, "rb") as f:
+                        if marker in f.read():
+                            written.append(path)
+                except OSError:
+                    pass
+        self.assertEqual(written, [])
+        self.assertTrue(client.running())
+
+
+    def test_edit_keys_reach_the_page_first_and_then_edit_it(self):
+        self.server.page("/", page("App", """<input id="i" value="hello">
+<script>
+var input = document.getElementById('i');
+input.focus();
+input.select();
+addEventListener('keydown', function (e) {
+  if (e.ctrlKey && e.key.length === 1) report({kind: 'key', key: e.key});
+  // A page can keep a key for itself.
+  if (e.ctrlKey && e.key === 'a') e.preventDefault();
+});
+input.addEventListener('input', function () { report({kind: 'value', value: input.value}); });
+report({kind: 'ready'});
+</script>"""))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        self.server.wait_report(lambda f: f["kind"] == "ready", timeout=45, what="the page")
+
+        def values():
+            with self.server._lock:
+                return [f["value"] for f in self.server.reports if f["kind"] == "value"]
+
+        for keys, expected in (("ctrl+x", [""]), ("ctrl+z", ["", "hello"]),
+                               ("ctrl+shift+z", ["", "hello", ""])):
+            client.xdotool("key", "--clearmodifiers", "--window", window, keys)
+            wait_until(lambda: values() == expected, timeout=10, what=f"{keys}: {expected}")
+        client.xdotool("key", "--clearmodifiers", "--window", window, "ctrl+a")
+        self.server.wait_report(lambda f: f["kind"] == "key" and f["key"] == "a", what="Control+A")
+        keys = [f["key"].lower() for f in self.server.reports if f["kind"] == "key"]
+        self.assertEqual(keys, ["x", "z", "z", "a"])
+
+    def test_camera_request_asks_the_user_and_escape_denies(self):
+        self.server.page("/", page("App", """<script>
+navigator.mediaDevices.getUserMedia({video: true}).then(
+  function () { report({kind: 'media', granted: true}); },
+  function (e) { report({kind: 'media', granted: false, name: e.name}); });
+</script>"""))
+        client = self.start(url=self.server.origin + "/",
+                            env={"QUOLVEX_DEV_MOCK_CAPTURE_DEVICES": "1"})
+        client.wait_window(timeout=45)
+        dialog = client.wait_window("^Запрос доступа$", timeout=45)
+        # Nothing is decided before the user answers.
+        time.sleep(0.5)
+        self.assertFalse([f for f in self.server.reports if f["kind"] == "media"])
+        client.key(dialog, "Escape")
+        answer = self.server.wait_report(lambda f: f["kind"] == "media", what="the answer")
+        self.assertEqual((answer["granted"], answer.get("name")), (False, "NotAllowedError"))
+        self.assertEqual(client.windows("^Запрос доступа$"), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
