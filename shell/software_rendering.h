@@ -5,6 +5,8 @@
 // they cost start-up time and tens of MiB in each process and buy nothing, so the
 // CPU paths are taken instead. Machines with a GPU keep the toolkit's defaults.
 
+#include <webkit/webkit.h>
+
 namespace quolvex::gtk {
 
 // True when the kernel offers no DRM render node, so every GL context is software.
@@ -13,5 +15,8 @@ bool software_rendering_only() noexcept;
 // Before GTK starts: picks GTK's cairo renderer when there is no GPU, unless the
 // user chose a renderer with GSK_RENDERER.
 void choose_toolkit_renderer() noexcept;
+
+// Turns WebKit's hardware acceleration off when there is no GPU.
+void choose_web_view_acceleration(WebKitSettings* settings) noexcept;
 
 }  // namespace quolvex::gtk
