@@ -13,7 +13,6 @@
 #include "gobject_ptr.h"
 #include "main_window.h"
 #include "menu.h"
-#include "setup_hook.h"
 #include "software_rendering.h"
 
 namespace quolvex::gtk {
@@ -44,9 +43,22 @@ struct run_state {
     int exit_status = 0;
 };
 
+// The compiled-in icon as a texture; its pixels stay in the executable's data.
+gobject_ptr<GdkPaintable> icon_texture(const rgba_image& icon) {
+    if (icon.width == 0 || icon.height == 0 ||
+        icon.rgba.size() < std::size_t{icon.width} * icon.height * 4) {
+        return {};
+    }
+    g_autoptr(GBytes) pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    return gobject_ptr<GdkPaintable>::adopt(GDK_PAINTABLE(gdk_memory_texture_new(
+        static_cast<int>(icon.width), static_cast<int>(icon.height), GDK_MEMORY_R8G8B8A8, pixels,
+        std::size_t{icon.width} * 4)));
+}
+
 // What About shows and the application submenu is named after.
-about_information about_from(const application_context&) {
-    return {std::string(main_window_title), QUOLVEX_VERSION, {}};
+about_information about_from(const application_context& context) {
+    return {context.config.product_name, context.package.version.to_string(),
+            icon_texture(context.default_icon)};
 }
 
 void on_application_activate(GApplication* app, gpointer data) noexcept {
