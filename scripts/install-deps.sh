@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     python3
     xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11
-    desktop-file-utils appstream
+    desktop-file-utils appstream dpkg-dev
 )
 
 missing=()
