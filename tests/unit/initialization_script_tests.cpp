@@ -47,6 +47,17 @@ TEST(InitializationScript, CarriesTheUrlAndHostAsLiterals) {
     EXPECT_NE(click, std::string::npos);
 }
 
+// Found by init_script_fuzz: a slot's text inside the URL took the later slot's value.
+TEST(InitializationScript, SlotTextInsideTheUrlIsLeftAsItIs) {
+    for (std::string_view url : {"https://a.test/@APP_HOST@", "https://a.test/@APP_URL@@APP_HOST@"}) {
+        auto script = initialization_script(parsed(url));
+        ASSERT_TRUE(script) << script.error().message;
+        const std::string& text = script.value();
+        EXPECT_NE(text.find("value: " + json_string_literal(url)), std::string::npos) << url;
+        EXPECT_NE(text.find("(\"a.test\" || '')"), std::string::npos) << url;
+    }
+}
+
 TEST(InitializationScript, KeepsIpv6BracketsInTheHost) {
     auto script = initialization_script(parsed("https://[2001:db8::1]/"));
     ASSERT_TRUE(script);
