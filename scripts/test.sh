@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the dev and release variants and runs every
 # test: unit tests and end-to-end tests in the real engine (under Xvfb when no
-# display is set).
+# display is set). Then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and every fuzz target for QUOLVEX_FUZZ_SECONDS
+# (default 45) each; QUOLVEX_FUZZ_SECONDS=0 leaves the fuzz runs out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -11,3 +13,9 @@ cmake --build --preset dev -j"$jobs"
 cmake --preset release -DQUOLVEX_WERROR=ON >/dev/null
 cmake --build --preset release --target quolvex-desktop -j"$jobs"
 ctest --preset dev -j"$jobs" "$@"
+cmake --preset sanitize -DQUOLVEX_WERROR=ON >/dev/null
+cmake --build --preset sanitize --target unit_tests -j"$jobs"
+ctest --preset sanitize -j"$jobs"
+if [ "${QUOLVEX_FUZZ_SECONDS:-45}" != 0 ]; then
+    scripts/fuzz.sh
+fi
