@@ -131,11 +131,20 @@ report({kind: 'ready'});
         keys = [f["key"].lower() for f in self.server.reports if f["kind"] == "key"]
         self.assertEqual(keys, ["x", "z", "z", "a"])
 
-    def test_camera_request_asks_the_user_and_escape_denies(self):
+    def test_camera_and_microphone_requests_ask_the_user_each_time(self):
         self.server.page("/", page("App", """<script>
-navigator.mediaDevices.getUserMedia({video: true}).then(
-  function () { report({kind: 'media', granted: true}); },
-  function (e) { report({kind: 'media', granted: false, name: e.name}); });
+function ask(constraints) {
+  navigator.mediaDevices.getUserMedia(constraints).then(
+    function (stream) {
+      report({kind: 'media', granted: true, tracks: stream.getTracks().map(function (t) {
+        return t.kind; })});
+    },
+    function (e) {
+      report({kind: 'media', granted: false, name: e.name});
+      ask({audio: true});  // then the microphone
+    });
+}
+ask({video: true});
 </script>"""))
         client = self.start(url=self.server.origin + "/",
                             env={"QUOLVEX_DEV_MOCK_CAPTURE_DEVICES": "1"})
@@ -147,7 +156,17 @@ navigator.mediaDevices.getUserMedia({video: true}).then(
         client.key(dialog, "Escape")
         answer = self.server.wait_report(lambda f: f["kind"] == "media", what="the answer")
         self.assertEqual((answer["granted"], answer.get("name")), (False, "NotAllowedError"))
-        self.assertEqual(client.windows("^Запрос доступа$"), [])
+
+        # The second request, for the microphone, is allowed with the dialog's right button.
+        dialog = client.wait_window("^Запрос доступа$", timeout=20)
+        width, height = client.window_size(dialog)
+        client.xdotool("mousemove", "--window", dialog, str(width * 3 // 4), str(height - 15),
+                       "click", "1")
+        granted = self.server.wait_report(lambda f: f["kind"] == "media" and f["granted"],
+                                          what="the allowed request")
+        self.assertEqual(granted["tracks"], ["audio"])
+        wait_until(lambda: client.windows("^Запрос доступа$") == [], timeout=10,
+                   what="the dialog to close")
 
 
 if __name__ == "__main__":
