@@ -1,6 +1,6 @@
 /* Watches the X screen until a colour is painted: prints the CLOCK_MONOTONIC
- * time (in seconds) of the first capture that holds at least `min_pixels`
- * pixels of it, and exits 0; exits 1 when `timeout_ms` passes first.
+ * time (in seconds) of the first poll in which at least `min_pixels` of the
+ * sampled pixels have it, and exits 0; exits 1 when `timeout_ms` passes first.
  *
  *   paint_probe RRGGBB min_pixels timeout_ms
  *
@@ -67,20 +67,27 @@ int main(int argc, char **argv) {
     printf("ready\n");
     fflush(stdout);
 
-    const struct timespec pause = {0, 4 * 1000 * 1000};
+    /* One row of pixels every `row_step` rows: a handful of small requests per
+     * poll instead of a full-screen copy, so that the X server, which the program
+     * under test needs during its start-up, is hardly kept busy. */
+    const int row_step = 12;
+    const struct timespec pause = {0, 5 * 1000 * 1000};
     while (now_seconds() < deadline) {
-        XImage *image = XGetImage(display, root, 0, 0, (unsigned)attributes.width,
-                                  (unsigned)attributes.height, AllPlanes, ZPixmap);
-        const double captured = now_seconds();
-        if (image != NULL) {
-            const long found = count_colour(image, wanted);
-            XDestroyImage(image);
-            if (found >= min_pixels) {
-                printf("%.6f\n", captured);
-                fflush(stdout);
-                XCloseDisplay(display);
-                return 0;
+        long found = 0;
+        for (int y = row_step / 2; y < attributes.height; y += row_step) {
+            XImage *image = XGetImage(display, root, 0, y, (unsigned)attributes.width, 1,
+                                      AllPlanes, ZPixmap);
+            if (image != NULL) {
+                found += count_colour(image, wanted);
+                XDestroyImage(image);
             }
+        }
+        const double captured = now_seconds();
+        if (found >= min_pixels) {
+            printf("%.6f\n", captured);
+            fflush(stdout);
+            XCloseDisplay(display);
+            return 0;
         }
         nanosleep(&pause, NULL);
     }

@@ -36,7 +36,9 @@ import time
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser"
 BRAND_MARK = "17191D"
-BRAND_MARK_MIN_PIXELS = 400   # the mark is 54 x 54 px with rounded corners and text
+# The probe samples every 12th row: the 54 x 54 px mark (rounded, with text) crosses
+# four or five of them.
+BRAND_MARK_MIN_PIXELS = 80
 STARTUP_PAGE_PAUSE = 0.120    # frontend/bootstrap.js waits this long before leaving
 RUN_TIMEOUT = 30.0
 SETTLE = 2.0
