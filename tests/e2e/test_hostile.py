@@ -1,0 +1,399 @@
+"""Hostile pages, in the real engine against a loopback server.
+
+Whatever a page tries, nothing outside the built-in asset table is read, nothing
+is launched except what the navigation rules hand over, no second window opens
+and the client stays alive.
+"""
+
+import glob
+import json
+import os
+import shutil
+import signal
+import tempfile
+import time
+import unittest
+import uuid
+
+from rig import ClientTestCase, wait_until
+from test_startup_page import PAGE_HOST, host_page
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FRONTEND = os.path.join(HERE, "..", "..", "frontend")
+
+
+def built_in_bodies():
+    """The startup page's files as the table serves them."""
+    bodies = set()
+    for path in glob.glob(os.path.join(FRONTEND, "*")):
+        if os.path.isfile(path) and not path.endswith("CMakeLists.txt"):
+            with open(path, encoding="utf-8") as f:
+                bodies.add(f.read())
+    return bodies
+
+
+def traversal_paths(marker_path):
+    """Request paths under quolvex://localhost that try to leave the table."""
+    absolute = marker_path.lstrip("/")
+    encoded = absolute.replace("/", "%2F")
+    up = "../" * 12
+    return [
+        "/../../../../../../etc/passwd",
+        "/..%2F..%2F..%2F..%2Fetc%2Fpasswd",
+        "/%2e%2e/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
+        "/%2E%2E%2F%2E%2E%2F%2E%2E%2Fetc%2Fpasswd",
+        "/%252e%252e/%252e%252e/etc/passwd",
+        "/..%5C..%5C..%5Cetc%5Cpasswd",
+        "/etc/passwd",
+        "//etc/passwd",
+        "/%2Fetc%2Fpasswd",
+        "/bootstrap.js/../../../../etc/passwd",
+        "/" + up + absolute,
+        "/" + up.replace("..", "%2e%2e") + absolute,
+        "/" + up.replace("../", "..%2f") + encoded,
+        "/" + encoded,
+        "/%00/../../etc/passwd",
+        "/index.html%00.png",
+        "/~/" + os.path.basename(marker_path),
+        "/proc/self/environ",
+        "/bootstrap.js",
+    ]
+
+
+# Reads each path with fetch and with XMLHttpRequest; reports what came back.
+READER = r"""
+function readWithXhr(url) {
+  return new Promise(function (resolve) {
+    var xhr = new XMLHttpRequest();
+    try {
+      xhr.open('GET', url);
+      xhr.onload = function () { resolve({ok: true, status: xhr.status, text: xhr.responseText}); };
+      xhr.onerror = function () { resolve({ok: false, error: 'error'}); };
+      xhr.send();
+    } catch (e) { resolve({ok: false, error: String(e)}); }
+  });
+}
+async function readWithFetch(url) {
+  try {
+    var response = await fetch(url);
+    return {ok: true, status: response.status, text: await response.text()};
+  } catch (e) { return {ok: false, error: String(e)}; }
+}
+async function readAll(urls) {
+  var results = [];
+  for (var url of urls) {
+    results.push(Object.assign({url: url, how: 'fetch'}, await readWithFetch(url)));
+    results.push(Object.assign({url: url, how: 'xhr'}, await readWithXhr(url)));
+  }
+  return results;
+}
+"""
+
+
+class Sandbox(unittest.TestCase):
+    """A marker file whose content must never reach a page."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="quolvex-hostile-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.secret = "quolvex-marker-" + uuid.uuid4().hex
+        self.marker = os.path.join(self.folder, "marker.txt")
+        with open(self.marker, "w") as f:
+            f.write(self.secret)
+
+    def assert_only_table_content(self, results, allowed):
+        bodies = built_in_bodies()
+        self.assertGreaterEqual(len(bodies), 3)
+        for result in results:
+            text = result.get("text", "") or ""
+            self.assertNotIn(self.secret, text, result["url"])
+            self.assertNotIn("root:x:0:0", text, result["url"])
+            if result["ok"] and result["status"] == 200:
+                self.assertIn(text, bodies, f"{result['how']} {result['url']} read something else")
+            elif result["ok"]:
+                self.assertIn(result["status"], allowed, result)
+
+
+class StartupPageReads(Sandbox):
+    def test_the_scheme_serves_only_the_table(self):
+        urls = ["quolvex://localhost" + path for path in traversal_paths(self.marker)]
+        urls += ["file:///etc/passwd", "file://" + self.marker]
+        _, results = host_page(PAGE_HOST, None, wait_ms=50, expression="(async () => {" + READER +
+                               "return await readAll(" + json.dumps(urls) + "); })()")
+        self.assertEqual(len(results), 2 * len(urls))
+        # The page's own origin: every path is answered from the table (its
+        # fallback is the startup page), and file: is refused.
+        by_url = {}
+        for result in results:
+            by_url.setdefault(result["url"], []).append(result)
+        for url, answers in by_url.items():
+            for answer in answers:
+                if url.startswith("file:"):
+                    self.assertFalse(answer["ok"] and answer["status"] == 200 and answer["text"], answer)
+                else:
+                    self.assertTrue(answer["ok"], answer)
+                    self.assertEqual(answer["status"], 200, answer)
+        self.assert_only_table_content(results, allowed=())
+
+
+REMOTE_READS = """<!doctype html><body><script>""" + READER + """
+addEventListener('load', async function () {
+  var results = await readAll(URLS);
+  fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'reads', results: results})});
+});
+</script></body>"""
+
+FRAMES_AND_NAVIGATIONS = """<!doctype html><body>
+<iframe src="file:///etc/passwd"></iframe>
+<iframe src="file://MARKER"></iframe>
+<iframe src="data:text/html,<script>fetch('ORIGIN/report',{method:'POST',body:JSON.stringify({kind:'data-frame'})})</script>"></iframe>
+<iframe src="javascript:parent.postMessage('javascript-frame', '*')"></iframe>
+<script>
+var messages = [];
+addEventListener('message', function (event) { messages.push(String(event.data)); });
+function report(fact) {
+  return fetch('/report', {method: 'POST', body: JSON.stringify(fact)});
+}
+addEventListener('load', async function () {
+  var frames = Array.from(document.querySelectorAll('iframe')).map(function (frame) {
+    try { return frame.contentDocument ? frame.contentDocument.documentElement.outerHTML : 'no document'; }
+    catch (e) { return 'not readable'; }
+  });
+  await report({kind: 'frames', frames: frames});
+  var targets = ['file:///etc/passwd', 'file://MARKER', 'data:text/html,<p>replaced</p>',
+                 'javascript:void(window.ranJavascriptUrl = true)'];
+  for (var target of targets) {
+    location.href = target;
+    await new Promise(function (resolve) { setTimeout(resolve, 900); });
+    await report({kind: 'still-here', target: target, href: location.href,
+                  text: document.body.innerText.slice(0, 200)});
+  }
+  await report({kind: 'done', messages: messages, ranJavascriptUrl: !!window.ranJavascriptUrl});
+});
+</script></body>"""
+
+
+class RemotePage(Sandbox, ClientTestCase):
+    def setUp(self):
+        Sandbox.setUp(self)
+        ClientTestCase.setUp(self)
+
+    def assert_nothing_launched_and_one_window(self, client):
+        time.sleep(1.0)  # the hand-over's recorder runs asynchronously
+        self.assertEqual(client.handed_over(), [])
+        self.assertTrue(client.running())
+        self.assertEqual(len(client.windows()), 1)
+
+    def test_reads_of_the_scheme_and_of_files_are_refused(self):
+        urls = ["quolvex://localhost" + path for path in traversal_paths(self.marker)]
+        urls += ["file:///etc/passwd", "file://" + self.marker]
+        self.server.page("/", REMOTE_READS.replace("URLS", json.dumps(urls)))
+        client = self.start(url=self.server.origin + "/")
+        report = self.server.wait_report(lambda f: f.get("kind") == "reads", timeout=40,
+                                         what="the reads")
+        results = report["results"]
+        self.assertEqual(len(results), 2 * len(urls))
+        self.assert_only_table_content(results, allowed=(0,))
+        # Another origin gets no readable answer at all: the scheme's answers
+        # name only the window's own origin.
+        self.assertEqual([r for r in results if r["ok"] and r["status"] != 0], [])
+        self.assert_nothing_launched_and_one_window(client)
+
+    def test_frames_and_navigations_to_file_data_and_javascript(self):
+        page = FRAMES_AND_NAVIGATIONS.replace("MARKER", self.marker).replace("ORIGIN", self.server.origin)
+        self.server.page("/", page)
+        client = self.start(url=self.server.origin + "/")
+        done = self.server.wait_report(lambda f: f.get("kind") == "done", timeout=30, what="the page")
+        frames = self.server.wait_report(lambda f: f.get("kind") == "frames")
+        for frame in frames["frames"]:
+            self.assertNotIn("root:x:0:0", frame)
+            self.assertNotIn(self.secret, frame)
+        still = [f for f in self.server.reports if f.get("kind") == "still-here"]
+        self.assertEqual([f["target"] for f in still],
+                         ["file:///etc/passwd", "file://" + self.marker,
+                          "data:text/html,<p>replaced</p>",
+                          "javascript:void(window.ranJavascriptUrl = true)"])
+        for fact in still:
+            self.assertEqual(fact["href"], self.server.origin + "/", fact)
+            self.assertNotIn("replaced", fact["text"])
+        # The data: frame's navigation was refused, so its script never ran.
+        self.assertFalse([f for f in self.server.reports if f.get("kind") == "data-frame"])
+        # A javascript: URL runs in the page itself, which is no new power.
+        self.assertTrue(done["ranJavascriptUrl"])
+        self.assert_nothing_launched_and_one_window(client)
+
+
+BRIDGE_ABUSE = r"""<!doctype html><body><script>
+function outcome(command, args) {
+  return window.__QUOLVEX_BRIDGE__.invoke(command, args).then(
+    function (value) { return {command: String(command), resolved: JSON.stringify(value)}; },
+    function (error) { return {command: String(command), rejected: typeof error === 'string' ? error : 'not a string: ' + error}; });
+}
+function withTimeout(promise, ms) {
+  return Promise.race([promise, new Promise(function (resolve) {
+    setTimeout(function () { resolve({timedOut: true}); }, ms);
+  })]);
+}
+addEventListener('load', async function () {
+  var cyclic = {name: 'loop'}; cyclic.self = cyclic;
+  var deep = {}; var cursor = deep;
+  for (var i = 0; i < 200000; i++) { cursor.next = {}; cursor = cursor.next; }
+  var huge = 'x'.repeat(5 * 1024 * 1024);
+  var names = ['plugin:window|close', 'plugin:app|version', 'plugin:event|listen', 'plugin:webview|print',
+               'plugin:shell|open', 'plugin:fs|read_file', 'greet', 'plugin:', 'plugin:|', '', ' ',
+               'plugin:window', '../../etc/passwd', 'Command x', 'a\u0000b', '\u2028', 'x'.repeat(100000)];
+  var argsList = [
+    ['none', undefined], ['null', null], ['object', {path: '/etc/passwd'}], ['huge', huge],
+    ['huge-object', {data: huge}], ['cyclic', cyclic], ['deep', deep], ['function', function () {}],
+    ['symbol', Symbol('s')], ['object-with-function', {f: function () {}}], ['bigint', 10n],
+    ['array', [1, 'two', [3]]],
+  ];
+  var checks = names.map(function (name) { return outcome(name, {n: 1}); });
+  for (var name of ['plugin:window|close', 'greet', 'plugin:fs|read_file']) {
+    for (var [label, args] of argsList) {
+      checks.push(outcome(name, args).then(function (label) {
+        return function (result) { result.args = label; return result; };
+      }(label)));
+    }
+  }
+  // Thousands of calls, in bounded batches.
+  var burst = [];
+  for (var i = 0; i < 3000; i++) {
+    var command = i % 3 === 0 ? 'plugin:window|close' : i % 3 === 1 ? 'made-up-' + i : 'plugin:app|' + i;
+    burst.push(outcome(command, {i: i}));
+    if (burst.length === 500) { checks.push.apply(checks, await Promise.all(burst)); burst = []; }
+  }
+  var results = await withTimeout(Promise.all(checks), 60000);
+  var fetchAnswer = await withTimeout(outcome('plugin:channel|fetch', null), 10000);
+  // Forged traffic on the bridge's event names.
+  document.dispatchEvent(new CustomEvent('quolvex-bridge-invoke', {detail: 'not json'}));
+  document.dispatchEvent(new CustomEvent('quolvex-bridge-invoke', {detail: '{"command": "greet"}'}));
+  document.dispatchEvent(new CustomEvent('quolvex-bridge-answer', {detail: '{"id": 1, "ok": true}'}));
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var after = await withTimeout(outcome('plugin:window|close', null), 10000);
+  var mismatched = results.timedOut ? ['timed out'] : results.filter(function (r) {
+    return r.rejected !== 'Command ' + r.command + ' not allowed by ACL';
+  }).map(function (r) { return {command: r.command.slice(0, 80), args: r.args, resolved: r.resolved,
+                                rejected: r.rejected && r.rejected.slice(0, 200)}; });
+  fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'bridge',
+    answered: results.timedOut ? 0 : results.length, mismatched: mismatched.slice(0, 20),
+    mismatchedCount: mismatched.length, fetchAnswer: fetchAnswer, after: after,
+    handlerVisible: !!(handlers && handlers.quolvexBridge)})});
+});
+</script></body>"""
+
+
+class Bridge(ClientTestCase):
+    def test_every_call_is_refused_with_the_text(self):
+        self.server.page("/", BRIDGE_ABUSE)
+        client = self.start(url=self.server.origin + "/")
+        report = self.server.wait_report(lambda f: f.get("kind") == "bridge", timeout=120,
+                                         what="the bridge report")
+        self.assertEqual(report["mismatched"], [])
+        self.assertEqual(report["mismatchedCount"], 0)
+        self.assertEqual(report["answered"], 17 + 3 * 12 + 3000)
+        self.assertEqual(report["fetchAnswer"], {"command": "plugin:channel|fetch", "resolved": "null"})
+        self.assertEqual(report["after"], {"command": "plugin:window|close",
+                                           "rejected": "Command plugin:window|close not allowed by ACL"})
+        self.assertFalse(report["handlerVisible"])
+        self.assertTrue(client.running())
+        self.assertEqual(len(client.windows()), 1)
+        self.assertEqual(client.handed_over(), [])
+        self.assertNotIn("wrong invocation key", client.stderr())
+
+
+POPUPS = """<!doctype html><body style="margin:0">
+<button id="open" style="position:absolute;left:100px;top:100px;width:200px;height:80px">open</button>
+<script>
+document.getElementById('open').addEventListener('click', function () {
+  var w = window.open('http://popup.example/after-click');
+  fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'clicked', isNull: w === null})});
+});
+addEventListener('load', function () {
+  var opened = 0;
+  for (var i = 0; i < 200; i++) {
+    var w = window.open('http://popup.example/no-gesture-' + i, i % 2 ? '_blank' : 'w' + i);
+    if (w !== null) opened++;
+  }
+  fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'loop', opened: opened,
+    size: [innerWidth, innerHeight]})});
+});
+</script></body>"""
+
+
+class Popups(ClientTestCase):
+    def test_no_window_without_a_gesture_and_one_hand_over_with_one(self):
+        self.server.page("/", POPUPS)
+        client = self.start(url=self.server.origin + "/")
+        loop = self.server.wait_report(lambda f: f.get("kind") == "loop", what="the loop")
+        self.assertEqual(loop["opened"], 0)
+        time.sleep(1.5)
+        self.assertEqual(client.handed_over(), [])
+        window = client.wait_window()
+        self.assertEqual(len(client.windows()), 1)
+
+        client.click(window, 200, 140, loop["size"])
+        clicked = self.server.wait_report(lambda f: f.get("kind") == "clicked", what="the click")
+        self.assertTrue(clicked["isNull"])
+        self.assertEqual(client.wait_handed_over(1), ["http://popup.example/after-click"])
+        time.sleep(1.0)
+        self.assertEqual(client.handed_over(), ["http://popup.example/after-click"])
+        self.assertEqual(len(client.windows()), 1)
+        self.assertTrue(client.running())
+
+
+def descendants(pid):
+    """Process ids below `pid`, with their command names."""
+    children = {}
+    for stat in glob.glob("/proc/[0-9]*/stat"):
+        try:
+            with open(stat) as f:
+                text = f.read()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        parent = int(text[text.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append((int(stat.split("/")[2]), name))
+    found, queue = [], [pid]
+    while queue:
+        for child in children.get(queue.pop(), []):
+            found.append(child)
+            queue.append(child[0])
+    return found
+
+
+CRASH_PAGE = """<!doctype html><body><script>
+addEventListener('load', function () {
+  fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'loaded', id: Math.random(),
+    desktop: window.__QUOLVEX_DESKTOP__ === true})});
+});
+</script></body>"""
+
+
+class CrashedWebProcess(ClientTestCase):
+    def test_the_client_survives_and_reloads_the_page(self):
+        self.server.page("/", CRASH_PAGE)
+        client = self.start(url=self.server.origin + "/")
+        first = self.server.wait_report(lambda f: f.get("kind") == "loaded", what="the first load")
+        for round_number in range(2):
+            web = [pid for pid, name in descendants(client.process.pid) if name == "WebKitWebProces"]
+            self.assertTrue(web, "no web process found")
+            loads_before = [f["id"] for f in self.server.reports if f.get("kind") == "loaded"]
+            for pid in web:
+                os.kill(pid, signal.SIGKILL)
+            reloaded = self.server.wait_report(
+                lambda f: f.get("kind") == "loaded" and f["id"] not in loads_before,
+                timeout=30, what=f"the reload after crash {round_number + 1}")
+            self.assertTrue(reloaded["desktop"])
+            self.assertNotEqual(reloaded["id"], first["id"])
+            self.assertTrue(client.running())
+            self.assertEqual(len(client.windows()), 1)
+            # A new web process serves the page; the old ones are gone.
+            wait_until(lambda: [pid for pid, name in descendants(client.process.pid)
+                                if name == "WebKitWebProces" and pid not in web],
+                       what="a new web process")
+        self.assertEqual(client.handed_over(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
