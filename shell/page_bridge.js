@@ -26,12 +26,15 @@
   function invoke(command, args) {
     return new Promise(function (resolve, reject) {
       var id = nextId++;
+      var name = String(command);
       var detail;
       try {
-        detail = JSON.stringify({ id: id, command: String(command), args: args === undefined ? null : args });
-      } catch (error) {
-        reject(String(error));
-        return;
+        detail = JSON.stringify({ id: id, command: name, args: args === undefined ? null : args });
+      } catch (_) {
+        // Arguments that JSON cannot carry (cycles, BigInt, nesting too deep)
+        // travel as null: the access decision reads the name, and every
+        // invocation gets the client's answer.
+        detail = JSON.stringify({ id: id, command: name, args: null });
       }
       pending.set(id, { resolve: resolve, reject: reject });
       document.dispatchEvent(new CustomEvent('quolvex-bridge-invoke', { detail: detail }));
