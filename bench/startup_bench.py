@@ -461,6 +461,29 @@ def hot_path_rows(json_files):
     return rows
 
 
+def navigation_figures(json_files):
+    """The slowest median time (ns) of the navigation decision and its largest
+    allocation count, from navigation_bench's JSON output."""
+    times, allocations = [], []
+    for path in json_files:
+        if not os.path.basename(path).startswith("navigation_bench"):
+            continue
+        try:
+            with open(path) as source:
+                entries = json.load(source).get("benchmarks", [])
+        except (OSError, ValueError):
+            continue
+        for entry in entries:
+            if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
+                continue
+            scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[entry.get("time_unit", "ns")]
+            times.append(entry["real_time"] * scale)
+            allocations.append(entry.get("allocs_per_decision", float("nan")))
+    if not times:
+        return None
+    return max(times), max(allocations)
+
+
 def report(args, samples, load_before):
     c, m = samples["client"], samples["minibrowser"]
     pause = STARTUP_PAGE_PAUSE
@@ -529,6 +552,12 @@ def report(args, samples, load_before):
         f"{'met' if get_ratio <= 1 else 'missed'}",
         f"- total PSS ≤ 0.85 × MiniBrowser: {pss_ratio:.2f} — {'met' if pss_ratio <= 0.85 else 'missed'}",
     ]
+    decisions = navigation_figures(args.hot_json)
+    if decisions:
+        slowest, allocations = decisions
+        lines.append(f"- navigation decision < 50 ns and allocation-free: slowest case {slowest:.1f} ns, "
+                     f"{allocations:g} allocations per decision — "
+                     f"{'met' if slowest < 50 and allocations == 0 else 'missed'}")
     return "\n".join(lines) + "\n"
 
 
