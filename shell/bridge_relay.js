@@ -18,10 +18,17 @@
     handler.postMessage({
       key: key,
       url: window.location.href,
-      command: String(request.command),
+      // A lone surrogate has no UTF-8 form: the client would not read the
+      // message at all. It becomes U+FFFD, as it would in any UTF-8 text.
+      command: String(request.command).toWellFormed(),
       args: JSON.stringify(request.args)
-    }).then(function (value) {
-      answer({ ok: true, value: value === undefined ? null : value });
+    }).then(function (result) {
+      // The client answers with {refused: text} or {value: value}.
+      if (result && typeof result.refused === 'string') {
+        answer({ ok: false, message: result.refused });
+      } else {
+        answer({ ok: true, value: result && result.value !== undefined ? result.value : null });
+      }
     }, function (error) {
       // The rejection arrives as an Error; pages get its text.
       answer({ ok: false, message: error && error.message !== undefined ? String(error.message) : String(error) });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge_relay_template.h"
+#include "gobject_ptr.h"
 #include "json_string_literal.h"
 #include "page_bridge_script.h"
 
@@ -30,6 +31,14 @@ std::string string_field(const nlohmann::json& message, const char* name) {
     return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// Resolves the relay's promise with `result`, as JSON so that any text survives whole.
+void answer(WebKitScriptMessageReply* reply, JSCValue* message, const nlohmann::json& result) {
+    JSCContext* js = jsc_value_get_context(message);
+    const std::string text = result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const auto value = gobject_ptr<JSCValue>::adopt(jsc_value_new_from_json(js, text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
+}
+
 gboolean on_content_manager_script_message_with_reply_received(
     WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
     gpointer data) noexcept {
@@ -49,16 +58,14 @@ gboolean on_content_manager_script_message_with_reply_received(
                 state.unanswered.push_back(webkit_script_message_reply_ref(reply));
                 return TRUE;
             case invocation_outcome::refused:
-                webkit_script_message_reply_return_error_message(reply, verdict.message.c_str());
+                // As a value the relay turns into the rejection: an error message
+                // would end at the first NUL of a command name.
+                answer(reply, value, {{"refused", verdict.message}});
                 return TRUE;
-            case invocation_outcome::answered_by_shell: {
+            case invocation_outcome::answered_by_shell:
                 // No channel ever holds data: the fetch answers with nothing.
-                JSCContext* js = jsc_value_get_context(value);
-                auto* nothing = jsc_value_new_null(js);
-                webkit_script_message_reply_return_value(reply, nothing);
-                g_object_unref(nothing);
+                answer(reply, value, {{"value", nullptr}});
                 return TRUE;
-            }
         }
     } catch (...) {
     }

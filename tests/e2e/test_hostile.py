@@ -224,15 +224,17 @@ class RemotePage(Sandbox, ClientTestCase):
 
 
 BRIDGE_ABUSE = r"""<!doctype html><body><script>
-function outcome(command, args) {
-  return window.__QUOLVEX_BRIDGE__.invoke(command, args).then(
-    function (value) { return {command: String(command), resolved: JSON.stringify(value)}; },
-    function (error) { return {command: String(command), rejected: typeof error === 'string' ? error : 'not a string: ' + error}; });
-}
 function withTimeout(promise, ms) {
   return Promise.race([promise, new Promise(function (resolve) {
     setTimeout(function () { resolve({timedOut: true}); }, ms);
   })]);
+}
+// Every call is given 30 s to be answered; one still pending then counts as a mismatch.
+function outcome(command, args) {
+  return withTimeout(window.__QUOLVEX_BRIDGE__.invoke(command, args).then(
+    function (value) { return {command: String(command), resolved: JSON.stringify(value)}; },
+    function (error) { return {command: String(command), rejected: typeof error === 'string' ? error : 'not a string: ' + error}; }),
+    30000).then(function (result) { return result.timedOut ? {command: String(command), pending: true} : result; });
 }
 addEventListener('load', async function () {
   var cyclic = {name: 'loop'}; cyclic.self = cyclic;
@@ -241,7 +243,7 @@ addEventListener('load', async function () {
   var huge = 'x'.repeat(5 * 1024 * 1024);
   var names = ['plugin:window|close', 'plugin:app|version', 'plugin:event|listen', 'plugin:webview|print',
                'plugin:shell|open', 'plugin:fs|read_file', 'greet', 'plugin:', 'plugin:|', '', ' ',
-               'plugin:window', '../../etc/passwd', 'Command x', 'a\u0000b', '\u2028', 'x'.repeat(100000)];
+               'plugin:window', '../../etc/passwd', 'Command x', 'a\u0000b', '\u2028', '\uD800x', 'x'.repeat(100000)];
   var argsList = [
     ['none', undefined], ['null', null], ['object', {path: '/etc/passwd'}], ['huge', huge],
     ['huge-object', {data: huge}], ['cyclic', cyclic], ['deep', deep], ['function', function () {}],
@@ -272,8 +274,9 @@ addEventListener('load', async function () {
   var handlers = window.webkit && window.webkit.messageHandlers;
   var after = await withTimeout(outcome('plugin:window|close', null), 10000);
   var mismatched = results.timedOut ? ['timed out'] : results.filter(function (r) {
-    return r.rejected !== 'Command ' + r.command + ' not allowed by ACL';
-  }).map(function (r) { return {command: r.command.slice(0, 80), args: r.args, resolved: r.resolved,
+    // A lone surrogate in a name is answered as U+FFFD.
+    return r.rejected !== 'Command ' + r.command.toWellFormed() + ' not allowed by ACL';
+  }).map(function (r) { return {command: r.command.slice(0, 80), args: r.args, resolved: r.resolved, pending: r.pending,
                                 rejected: r.rejected && r.rejected.slice(0, 200)}; });
   fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'bridge',
     answered: results.timedOut ? 0 : results.length, mismatched: mismatched.slice(0, 20),
@@ -284,6 +287,8 @@ addEventListener('load', async function () {
 
 
 class Bridge(ClientTestCase):
+    maxDiff = None
+
     def test_every_call_is_refused_with_the_text(self):
         self.server.page("/", BRIDGE_ABUSE)
         client = self.start(url=self.server.origin + "/")
@@ -291,7 +296,7 @@ class Bridge(ClientTestCase):
                                          what="the bridge report")
         self.assertEqual(report["mismatched"], [])
         self.assertEqual(report["mismatchedCount"], 0)
-        self.assertEqual(report["answered"], 17 + 3 * 12 + 3000)
+        self.assertEqual(report["answered"], 18 + 3 * 12 + 3000)
         self.assertEqual(report["fetchAnswer"], {"command": "plugin:channel|fetch", "resolved": "null"})
         self.assertEqual(report["after"], {"command": "plugin:window|close",
                                            "rejected": "Command plugin:window|close not allowed by ACL"})
