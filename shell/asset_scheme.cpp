@@ -88,10 +88,10 @@ void on_asset_scheme_request(WebKitURISchemeRequest* request, gpointer data) noe
         webkit_uri_scheme_request_finish_error(request, error);
         return;
     }
-    GTask* task = g_task_new(nullptr, nullptr, on_request_served, nullptr);
-    g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<request_job*>(p); });
-    g_task_run_in_thread(task, serve_on_worker);
-    g_object_unref(task);  // the running task holds its own reference until completion
+    // The running task holds its own reference until completion.
+    const auto task = gobject_ptr<GTask>::adopt(g_task_new(nullptr, nullptr, on_request_served, nullptr));
+    g_task_set_task_data(task.get(), job, [](gpointer p) { delete static_cast<request_job*>(p); });
+    g_task_run_in_thread(task.get(), serve_on_worker);
 }
 
 }  // namespace

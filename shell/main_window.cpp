@@ -100,8 +100,9 @@ std::string window_origin_of(std::string_view address) {
     if (!url || url->scheme() == "data" || !url->has_host() || url->hostname().empty()) {
         return "null";
     }
-    std::string origin = std::string(url->scheme()) + "://" + std::string(url->hostname());
-    if (!url->port().empty()) origin += ":" + std::string(url->port());
+    std::string origin;
+    origin.append(url->scheme()).append("://").append(url->hostname());
+    if (!url->port().empty()) origin.append(":").append(url->port());
     return origin;
 }
 
@@ -201,7 +202,7 @@ public:
 
         // Application menu: the bar stands above the web view, and the window's
         // default size includes it, so the bar's height is added to keep the
-        // window_content area at the inner size.
+        // page area at the configured inner size.
         int menu_bar_height = 0;
         GtkWidget* window_content = GTK_WIDGET(web_view);
         if (GtkWidget* bar = create_window_menu_bar(app_, GTK_APPLICATION_WINDOW(window), web_view)) {
