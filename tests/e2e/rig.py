@@ -332,7 +332,12 @@ class Client:
 
     def key(self, window, *keys):
         self.xdotool("windowactivate", "--sync", window, check=False)
-        self.xdotool("key", "--clearmodifiers", "--window", window, *keys)
+        completed = subprocess.run(["xdotool", "key", "--clearmodifiers", "--window", window, *keys],
+                                   env=self.environment, capture_output=True, text=True, timeout=10)
+        # A key that closes its window (Escape, Control+W) leaves the key releases
+        # without a window: that BadWindow is the key's effect, not a failure.
+        if completed.returncode != 0 and "BadWindow" not in completed.stderr:
+            raise AssertionError(f"xdotool key {' '.join(keys)} failed: {completed.stderr}")
 
     def click(self, window, page_x, page_y, page_size, button="1"):
         """Clicks at page coordinates, given the page's (innerWidth, innerHeight).

@@ -15,6 +15,7 @@ import time
 import unittest
 import uuid
 
+from page_helpers import descendants
 from rig import ClientTestCase, wait_until
 from test_startup_page import PAGE_HOST, host_page
 
@@ -345,26 +346,6 @@ class Popups(ClientTestCase):
         self.assertEqual(client.handed_over(), ["http://popup.example/after-click"])
         self.assertEqual(len(client.windows()), 1)
         self.assertTrue(client.running())
-
-
-def descendants(pid):
-    """Process ids below `pid`, with their command names."""
-    children = {}
-    for stat in glob.glob("/proc/[0-9]*/stat"):
-        try:
-            with open(stat) as f:
-                text = f.read()
-        except OSError:
-            continue
-        name = text[text.index("(") + 1:text.rindex(")")]
-        parent = int(text[text.rindex(")") + 2:].split()[1])
-        children.setdefault(parent, []).append((int(stat.split("/")[2]), name))
-    found, queue = [], [pid]
-    while queue:
-        for child in children.get(queue.pop(), []):
-            found.append(child)
-            queue.append(child[0])
-    return found
 
 
 CRASH_PAGE = """<!doctype html><body><script>

@@ -51,6 +51,9 @@ report({kind: 'written'});
         before = self.server.wait_report(lambda f: f["kind"] == "stored", timeout=45, what="the first run")
         self.assertEqual((before["cookie"], before["local"]), ("", None))
         self.server.wait_report(lambda f: f["kind"] == "written", what="the writes")
+        # The engine commits local storage in short transactions (about half a
+        # second); a write younger than that can go with the ending process.
+        time.sleep(1.5)
         first.key(window, "ctrl+q")
         self.assertEqual(first.wait_exit(), 0)
 
