@@ -16,10 +16,11 @@ namespace {
 using namespace quolvex;
 using quolvex::fuzz::check;
 
-// The local-page origin as the URL parser sees it, apart from the authority's own code.
+// A local page as the URL parser sees it, apart from the authority's own code: the
+// scheme and the host of the local-page origin; a port does not make it another host.
 bool is_local_page(std::string_view url) {
     const auto parsed = whatwg::parse(url);
-    return parsed && parsed->scheme() == "quolvex" && parsed->host() == "localhost";
+    return parsed && parsed->scheme() == "quolvex" && parsed->hostname() == "localhost";
 }
 
 }  // namespace
