@@ -1,6 +1,7 @@
 """Pages and process helpers shared by the lifecycle, menu and web view scenarios."""
 
 import os
+import time
 
 
 REPORT = """<script>
@@ -52,3 +53,20 @@ def descendants(pid):
             found.append(child)
             queue.append(child[0])
     return found
+
+
+def settled_web_processes(pid, quiet=1.5, timeout=30.0):
+    """The web content processes below `pid` once their set has not changed for `quiet`
+    seconds. The engine starts a spare process after a load; one killed before it has
+    reported back to the client takes the client down with it, which is not the crash
+    of a page that these tests are about."""
+    deadline = time.monotonic() + timeout
+    current, since = None, time.monotonic()
+    while time.monotonic() < deadline:
+        found = sorted(child for child, name in descendants(pid) if name == "WebKitWebProces")
+        if found != current:
+            current, since = found, time.monotonic()
+        elif found and time.monotonic() - since >= quiet:
+            return found
+        time.sleep(0.1)
+    raise AssertionError(f"web processes did not settle within {timeout}s: {current}")

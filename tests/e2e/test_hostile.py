@@ -15,7 +15,7 @@ import time
 import unittest
 import uuid
 
-from page_helpers import descendants
+from page_helpers import descendants, settled_web_processes
 from rig import ClientTestCase, wait_until
 from test_startup_page import PAGE_HOST, host_page
 
@@ -362,8 +362,7 @@ class CrashedWebProcess(ClientTestCase):
         client = self.start(url=self.server.origin + "/")
         first = self.server.wait_report(lambda f: f.get("kind") == "loaded", what="the first load")
         for round_number in range(2):
-            web = [pid for pid, name in descendants(client.process.pid) if name == "WebKitWebProces"]
-            self.assertTrue(web, "no web process found")
+            web = settled_web_processes(client.process.pid)
             loads_before = [f["id"] for f in self.server.reports if f.get("kind") == "loaded"]
             for pid in web:
                 os.kill(pid, signal.SIGKILL)

@@ -6,7 +6,7 @@ import signal
 import time
 import unittest
 
-from page_helpers import descendants, page, shown
+from page_helpers import page, settled_web_processes, shown
 from rig import ClientTestCase, SessionBus, make_home, wait_until
 
 
@@ -78,10 +78,7 @@ report({kind: 'written'});
         client = self.start(url=self.server.origin + "/")
         client.wait_window(timeout=45)
         wait_until(lambda: shown(self.server, "/"), timeout=45, what="the page")
-        web_processes = [pid for pid, name in descendants(client.process.pid)
-                         if name.startswith("WebKitWebProces")]
-        self.assertTrue(web_processes, "no web process found")
-        for pid in web_processes:
+        for pid in settled_web_processes(client.process.pid):
             os.kill(pid, signal.SIGKILL)
         wait_until(lambda: len(shown(self.server, "/")) == 2, what="the reload")
         self.assertTrue(client.running())

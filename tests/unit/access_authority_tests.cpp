@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -24,6 +26,11 @@ struct decision_case {
     invocation_outcome outcome;
     const char* message;
 };
+// Names the case in test listings.
+void PrintTo(const decision_case& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << c.name;
+}
 
 class access_decision : public testing::TestWithParam<decision_case> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "app_url.h"
@@ -13,6 +15,26 @@ struct accepted_case {
     const char* variable;  // nullptr: not set
     std::string_view href;
 };
+// Test listings show the value in ASCII, other bytes as \xNN.
+void print_escaped(const char* variable, std::ostream& os) {
+    if (variable == nullptr) {
+        os << "(unset)";
+        return;
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    os << '"';
+    for (const char* p = variable; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte < 0x7f) {
+            os << *p;
+        } else {
+            os << "\\x" << digits[byte >> 4] << digits[byte & 15];
+        }
+    }
+    os << '"';
+}
+
+void PrintTo(const accepted_case& c, std::ostream* out) { print_escaped(c.variable, *out); }
 
 class AcceptedAppUrl : public testing::TestWithParam<accepted_case> {};
 
@@ -50,6 +72,7 @@ struct rejected_case {
     const char* variable;
     std::string_view message;
 };
+void PrintTo(const rejected_case& c, std::ostream* out) { print_escaped(c.variable, *out); }
 
 class RejectedAppUrl : public testing::TestWithParam<rejected_case> {};
 

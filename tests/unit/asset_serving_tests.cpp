@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -108,6 +110,11 @@ struct request_case {
     std::string_view served_file;  // name in frontend/
     std::string_view content_type;
 };
+// Names the case in test listings.
+void PrintTo(const request_case& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << c.label;
+}
 
 class built_in_requests : public ::testing::TestWithParam<request_case> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <cstdint>
 
@@ -86,6 +88,11 @@ struct pixel_sample {
     std::uint32_t x, y;
     std::array<std::uint8_t, 4> rgba;
 };
+// Names the case in test listings.
+void PrintTo(const pixel_sample& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << c.where;
+}
 
 class default_icon_sample : public testing::TestWithParam<pixel_sample> {};
 

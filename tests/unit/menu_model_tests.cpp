@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -83,6 +85,11 @@ struct name_case {
     std::string_view application_name;
     std::string_view about, hide, quit;  // shown texts
 };
+// Names the case in test listings.
+void PrintTo(const name_case& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << '"' << c.application_name << '"';
+}
 
 class ApplicationName : public testing::TestWithParam<name_case> {};
 
@@ -122,6 +129,11 @@ struct marker_case {
     std::optional<std::string> mnemonic_letter;
     std::string_view underscored;
 };
+// Names the case in test listings.
+void PrintTo(const marker_case& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << '"' << c.marked << '"';
+}
 
 class MnemonicMarkers : public testing::TestWithParam<marker_case> {};
 

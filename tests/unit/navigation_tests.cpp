@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "navigation.h"
 #include "test_platform.h"
 
@@ -17,6 +19,11 @@ struct navigation_case {
     std::string_view target;
     bool internal;
 };
+// Names the case in test listings.
+void PrintTo(const navigation_case& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << c.target;
+}
 
 class InternalNavigation : public testing::TestWithParam<navigation_case> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,11 @@ struct valid_case {
     const char* text;
     semantic_version expected;
 };
+// Names the case in test listings.
+void PrintTo(const valid_case& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << '"' << c.text << '"';
+}
 
 class semver_valid : public testing::TestWithParam<valid_case> {};
 
@@ -46,6 +53,11 @@ struct invalid_case {
     const char* text;
     const char* reason;
 };
+// Names the case in test listings.
+void PrintTo(const invalid_case& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << '"' << c.text << '"';
+}
 
 class semver_invalid : public testing::TestWithParam<invalid_case> {};
 
