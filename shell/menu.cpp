@@ -164,11 +164,7 @@ void on_application_action_activate(GSimpleAction* action, GVariant*, gpointer d
             gtk_window_minimize(window);
         }
     } else if (name == command_info(menu_command::quit).name) {
-        // No close request. The windows go first: a web view torn down before the
-        // process ends lets the engine store what the page wrote just before.
-        while (GList* windows = gtk_application_get_windows(app)) {
-            gtk_window_destroy(GTK_WINDOW(windows->data));
-        }
+        // No close request: the loop ends and the process leaves with status 0.
         g_application_quit(G_APPLICATION(app));
     }
 }
