@@ -1,7 +1,8 @@
 """Pages and process helpers shared by the lifecycle, menu and web view scenarios."""
 
-import os
 import time
+
+from rig import descendants  # noqa: F401  (shared with the scenarios)
 
 
 REPORT = """<script>
@@ -33,26 +34,6 @@ def shown(server, path):
         return [f for f in server.reports if f.get("kind") == "shown" and f.get("path") == path]
 
 
-def descendants(pid):
-    """(pid, command name) of every process below `pid`, read from /proc."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            with open(f"/proc/{entry}/comm") as comm:
-                name = comm.read().strip()
-        except OSError:
-            continue
-        children.setdefault(int(fields[1]), []).append((int(entry), name))
-    found, queue = [], [pid]
-    while queue:
-        for child in children.get(queue.pop(), []):
-            found.append(child)
-            queue.append(child[0])
-    return found
 
 
 def settled_web_processes(pid, quiet=1.5, timeout=30.0):

@@ -14,6 +14,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -201,6 +202,28 @@ NoDisplay=true
 """
 
 
+def descendants(pid):
+    """(pid, command name) of every process below `pid`, read from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{entry}/comm") as comm:
+                name = comm.read().strip()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append((int(entry), name))
+    found, queue = [], [pid]
+    while queue:
+        for child in children.get(queue.pop(), []):
+            found.append(child)
+            queue.append(child[0])
+    return found
+
+
 class Client:
     """One run of the client binary in a sandboxed home."""
 
@@ -213,6 +236,8 @@ class Client:
         if not binary or not os.path.exists(binary):
             raise AssertionError(f"client binary not found: {binary!r}")
         self._owns_home = home is None
+        self._bus_address = bus_address
+        self._command_name = os.path.basename(binary)[:15]  # as the kernel keeps it
         self.home = home if home is not None else make_home()
         self.handed_over_file = os.path.join(self.home, "handed-over.txt")
         environment = self._sandbox_environment()
@@ -318,8 +343,21 @@ class Client:
             raise AssertionError(f"xdotool {' '.join(args)} failed: {completed.stderr}")
         return completed.stdout
 
+    def client_pid(self):
+        """The client's own process: the child of `dbus-run-session`, or the process itself."""
+        if self._bus_address is not None:
+            return self.process.pid
+        own = [pid for pid, name in descendants(self.process.pid) if name == self._command_name]
+        return own[0] if own else None
+
     def windows(self, title="^Quolvex$"):
-        output = self.xdotool("search", "--onlyvisible", "--name", title, check=False)
+        # Only this client's windows: one that a previous scenario's client has not
+        # yet taken down must not stand in for it.
+        pid = self.client_pid()
+        if pid is None:
+            return []
+        output = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", title,
+                              check=False)
         return [line for line in output.split() if line]
 
     def wait_window(self, title="^Quolvex$", timeout=20.0):
@@ -375,4 +413,17 @@ class ClientTestCase(unittest.TestCase):
     def start(self, binary=None, **kwargs):
         client = Client(binary or DEV_BINARY, **kwargs)
         self.addCleanup(client.close)
+        self.addCleanup(self._report_stderr_on_failure, client)
         return client
+
+    def _report_stderr_on_failure(self, client):
+        # A failed scenario shows what the client said: CI keeps only the test output.
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        failed = result is not None and any(
+            test is self or getattr(test, "test_case", None) is self
+            for test, _ in [*getattr(result, "failures", []), *getattr(result, "errors", [])])
+        if not failed:
+            return
+        lines = [line for line in client.stderr().splitlines() if not line.startswith("dbus-daemon")]
+        print(f"\n--- client stderr (last 40 lines, exit {client.process.poll()}):", file=sys.stderr)
+        print("\n".join(lines[-40:]), file=sys.stderr)
