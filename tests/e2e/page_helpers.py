@@ -2,7 +2,7 @@
 
 import time
 
-from rig import descendants  # noqa: F401  (shared with the scenarios)
+from rig import descendants
 
 
 REPORT = """<script>

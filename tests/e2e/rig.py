@@ -336,10 +336,11 @@ class Client:
             shutil.rmtree(self.home, ignore_errors=True)
 
     # --- X11 ---------------------------------------------------------------
-    def xdotool(self, *args, check=True):
+    def xdotool(self, *args, check=True, tolerated=None):
+        """`tolerated`: text of an error that is the command's expected outcome."""
         completed = subprocess.run(["xdotool", *args], env=self.environment, capture_output=True,
                                    text=True, timeout=10)
-        if check and completed.returncode != 0:
+        if check and completed.returncode != 0 and not (tolerated and tolerated in completed.stderr):
             raise AssertionError(f"xdotool {' '.join(args)} failed: {completed.stderr}")
         return completed.stdout
 
@@ -370,12 +371,9 @@ class Client:
 
     def key(self, window, *keys):
         self.xdotool("windowactivate", "--sync", window, check=False)
-        completed = subprocess.run(["xdotool", "key", "--clearmodifiers", "--window", window, *keys],
-                                   env=self.environment, capture_output=True, text=True, timeout=10)
         # A key that closes its window (Escape, Control+W) leaves the key releases
         # without a window: that BadWindow is the key's effect, not a failure.
-        if completed.returncode != 0 and "BadWindow" not in completed.stderr:
-            raise AssertionError(f"xdotool key {' '.join(keys)} failed: {completed.stderr}")
+        self.xdotool("key", "--clearmodifiers", "--window", window, *keys, tolerated="BadWindow")
 
     def click(self, window, page_x, page_y, page_size, button="1"):
         """Clicks at page coordinates, given the page's (innerWidth, innerHeight).

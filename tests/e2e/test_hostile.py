@@ -15,8 +15,8 @@ import time
 import unittest
 import uuid
 
-from page_helpers import descendants, settled_web_processes
-from rig import ClientTestCase, wait_until
+from page_helpers import settled_web_processes
+from rig import ClientTestCase, descendants, wait_until
 from test_startup_page import PAGE_HOST, host_page
 
 HERE = os.path.dirname(os.path.abspath(__file__))
