@@ -26,7 +26,7 @@ bool is_local_page(std::string_view url) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const access_authority authority = make_client_access_authority();
+    static const access_authority authority = make_client_access_authority().value();
     const std::string& run_key = authority.invocation_key().text();
 
     std::string_view input(reinterpret_cast<const char*>(data), size);

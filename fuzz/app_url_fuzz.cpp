@@ -8,6 +8,7 @@
 
 #include "app_url.h"
 #include "fuzz_check.h"
+#include "unicode_text.h"
 #include "whatwg/url.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "application_context.h"
 #include "asset_serving.h"
+#include "content_type.h"
 #include "fuzz_check.h"
 
 namespace {

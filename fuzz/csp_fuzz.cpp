@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "asset_serving.h"
+#include "content_security_policy.h"
 #include "fuzz_check.h"
+#include "unicode_text.h"
 
 namespace {
 

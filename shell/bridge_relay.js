@@ -3,7 +3,7 @@
 (function () {
   'use strict';
   var key = @INVOCATION_KEY@;
-  var handler = window.webkit.messageHandlers.quolvexBridge;
+  var handler = window.webkit.messageHandlers[@HANDLER_NAME@];
   document.addEventListener('quolvex-bridge-invoke', function (event) {
     var request;
     try {

@@ -11,6 +11,7 @@
 #include "menu.h"
 #include "navigation.h"
 #include "page_bridge.h"
+#include "user_script.h"
 #include "webview_defaults.h"
 #include "website_data.h"
 #include "zoom.h"
@@ -161,14 +162,7 @@ public:
         auto content = gobject_ptr<WebKitUserContentManager>::adopt(
             webkit_user_content_manager_new());
         for (const auto& script : scripts_) {
-            WebKitUserScript* user_script = webkit_user_script_new(
-                script.source.c_str(),
-                script.frames == script_frames::top_level_only
-                    ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                    : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-            webkit_user_content_manager_add_script(content.get(), user_script);
-            webkit_user_script_unref(user_script);
+            add_user_script(content.get(), script.source, script.frames);
         }
         install_page_bridge(content.get(), context_);
 

@@ -10,6 +10,8 @@
 #include "gobject_ptr.h"
 #include "json_string_literal.h"
 #include "page_bridge_script.h"
+#include "template_text.h"
+#include "user_script.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -55,6 +57,8 @@ gboolean on_content_manager_script_message_with_reply_received(
             invocation{.document_url = url, .command = command, .key = key});
         switch (verdict.outcome) {
             case invocation_outcome::no_answer:
+                std::fprintf(stderr, "%.*s\n", static_cast<int>(wrong_key_line.size()),
+                             wrong_key_line.data());
                 state.unanswered.push_back(webkit_script_message_reply_ref(reply));
                 return TRUE;
             case invocation_outcome::refused:
@@ -73,37 +77,29 @@ gboolean on_content_manager_script_message_with_reply_received(
     return TRUE;
 }
 
-void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
-    WebKitUserScript* script =
-        world == nullptr
-            ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-            : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-}
-
 }  // namespace
 
 void install_page_bridge(WebKitUserContentManager* content,
                          std::shared_ptr<const application_context> context) {
-    std::string relay(embedded::bridge_relay_template);
-    constexpr std::string_view key_slot = "@INVOCATION_KEY@";
-    relay.replace(relay.find(key_slot), key_slot.size(),
-                  json_string_literal(context->access.invocation_key().text()));
+    const std::string key_literal = json_string_literal(context->access.invocation_key().text());
+    const std::string handler_literal = json_string_literal(bridge_handler_name);
+    const std::string relay = fill_template(embedded::bridge_relay_template,
+                                            {{"@INVOCATION_KEY@", key_literal},
+                                             {"@HANDLER_NAME@", handler_literal}});
+    const std::string message_signal =
+        std::string("script-message-with-reply-received::") + bridge_handler_name;
 
     auto* state = new bridge_state{std::move(context), {}};
     g_object_set_data_full(G_OBJECT(content), "quolvex-page-bridge", state,
                            [](gpointer data) { delete static_cast<bridge_state*>(data); });
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content, bridge_handler_name, bridge_world);
-    g_signal_connect(content, "script-message-with-reply-received::quolvexBridge",
+    g_signal_connect(content, message_signal.c_str(),
                      G_CALLBACK(on_content_manager_script_message_with_reply_received), state);
 
-    add_script(content, std::string(embedded::page_bridge_script), nullptr);
-    add_script(content, relay, bridge_world);
+    add_user_script(content, std::string(embedded::page_bridge_script),
+                    script_frames::top_level_only);
+    add_user_script(content, relay, script_frames::top_level_only, bridge_world);
 }
 
 }  // namespace quolvex::gtk

@@ -1,14 +1,12 @@
 #include "access_authority.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
 
-#include "navigation.h"
+#include "local_page.h"
+#include "random_source.h"
+#include "whatwg/ascii.h"
+#include "whatwg/url.h"
 
 namespace quolvex {
 namespace {
@@ -58,24 +56,15 @@ std::string refusal(std::string_view command, std::string_view reason) {
 
 }  // namespace
 
-invocation_key invocation_key::random() {
+result<invocation_key> invocation_key::random() {
     std::array<unsigned char, 32> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(),
-                                    "cannot read the system's random source");
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    constexpr std::string_view digits = "0123456789abcdef";
+    auto filled = fill_random(std::as_writable_bytes(std::span(bytes)));
+    if (!filled) return std::move(filled).error();
     std::string text;
     text.reserve(bytes.size() * 2);
     for (const unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0f];
+        text += whatwg::lower_hex_digits[byte >> 4];
+        text += whatwg::lower_hex_digits[byte & 0x0f];
     }
     return invocation_key(std::move(text));
 }
@@ -135,12 +124,9 @@ decision access_authority::decide(const invocation& call) const {
     // 1. Page.
     const origin_kind origin = classify_page(call.document_url);
 
-    // 2. Key. The line names the event only: the run's key must not reach a log.
-    if (!key_.matches(call.key)) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(wrong_key_line.size()),
-                     wrong_key_line.data());
-        return {invocation_outcome::no_answer, {}};
-    }
+    // 2. Key. The invocation is dropped; the caller records the event
+    // (wrong_key_line), since a decision writes nothing.
+    if (!key_.matches(call.key)) return {invocation_outcome::no_answer, {}};
 
     // 3. Grants.
     const bool granted = !resolve_access(call, origin).empty();
@@ -162,8 +148,10 @@ decision access_authority::decide(const invocation& call) const {
     return {invocation_outcome::refused, refusal(call.command, " not found")};
 }
 
-access_authority make_client_access_authority() {
-    return access_authority(built_in_command_groups(), {}, {}, invocation_key::random());
+result<access_authority> make_client_access_authority() {
+    auto key = invocation_key::random();
+    if (!key) return std::move(key).error();
+    return access_authority(built_in_command_groups(), {}, {}, std::move(key).value());
 }
 
 }  // namespace quolvex

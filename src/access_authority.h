@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "command_vocabulary.h"
+#include "result.h"
 
 namespace quolvex {
 
@@ -35,8 +36,8 @@ namespace quolvex {
 // page bridge of every page; every invocation carries it back.
 class invocation_key {
 public:
-    // Throws std::system_error when the random source cannot be read.
-    static invocation_key random();
+    // Fails when the random source cannot be read.
+    [[nodiscard]] static result<invocation_key> random();
     // A fixed key, for tests. The empty key (the default) matches nothing.
     invocation_key() = default;
     explicit invocation_key(std::string text) : text_(std::move(text)) {}
@@ -91,6 +92,8 @@ struct decision {
 // The shell's command that pages use to fetch data waiting on a channel; it needs no grant.
 inline constexpr std::string_view channel_fetch_command = "plugin:channel|fetch";
 inline constexpr std::string_view built_in_command_prefix = "plugin:";
+// What the page bridge writes to standard error when it drops an invocation
+// (decide gives no_answer): the event only, never the run's key.
 inline constexpr std::string_view wrong_key_line =
     "page bridge: an invocation with a wrong invocation key was received and dropped";
 
@@ -130,7 +133,8 @@ private:
     quolvex::invocation_key key_;
 };
 
-// The client's authority: the built-in command groups, no grant, a fresh random key.
-access_authority make_client_access_authority();
+// The client's authority: the built-in command groups, no grant, a fresh random
+// key. Fails when the random source cannot be read.
+[[nodiscard]] result<access_authority> make_client_access_authority();
 
 }  // namespace quolvex

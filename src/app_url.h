@@ -32,9 +32,4 @@ result<whatwg::url> configured_app_url();
 result<whatwg::url> resolve_app_url(const char* variable, std::string_view compiled_in_default,
                                     loopback_http http_policy);
 
-// Removes characters with the Unicode White_Space property from both ends.
-std::string_view trim_unicode_white_space(std::string_view text) noexcept;
-
-bool is_valid_utf8(std::string_view text) noexcept;
-
 }  // namespace quolvex

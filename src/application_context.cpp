@@ -83,11 +83,12 @@ application_context create_context(asset_table assets) {
                          config_data::package_name};
 
     // 4. The command groups and the access authority.
-    access_authority access = make_client_access_authority();
+    auto access = make_client_access_authority();
+    if (!access) throw std::runtime_error(access.error().message);
 
     // 5. Assembly, with the default icon.
     return application_context{std::move(config), std::move(shared_assets), default_icon(),
-                               std::move(package), std::move(access)};
+                               std::move(package), std::move(access).value()};
 }
 
 }  // namespace quolvex

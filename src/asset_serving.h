@@ -1,10 +1,10 @@
 #pragma once
 
 // Serving the built-in asset table under the local-page scheme: request URL to
-// path, the lookup with its fallbacks, the Content-Security-Policy of HTML pages,
-// the content type, and the response. Everything here is pure apart from the
-// nonces, which come from the operating system's random source; the GTK glue in
-// shell/asset_scheme.* only moves the response into the webview.
+// path, the lookup with its fallbacks, and the response with its headers. The
+// policy of HTML pages and the content type come from content_security_policy.h
+// and content_type.h; the GTK glue in shell/asset_scheme.* only moves the
+// response into the webview.
 
 #include <cstdint>
 #include <optional>
@@ -21,20 +21,9 @@
 
 namespace quolvex {
 
-// Words an HTML page of the asset table may contain where a fresh nonce belongs,
-// e.g. <script nonce="__quolvex_script_nonce__">. Every occurrence is replaced by
-// its own number, which is then admitted by "script-src" or "style-src". The
-// startup page contains neither.
-inline constexpr std::string_view script_nonce_placeholder = "__quolvex_script_nonce__";
-inline constexpr std::string_view style_nonce_placeholder = "__quolvex_style_nonce__";
-
 // The Brotli-decompressed bytes, or an error when the data is not a complete,
 // valid Brotli stream.
 [[nodiscard]] result<std::string> brotli_decompress(std::span<const std::uint8_t> compressed);
-
-// Bytes as UTF-8 text: every ill-formed sequence becomes U+FFFD (one per maximal
-// subpart, as the WHATWG Encoding standard's UTF-8 decoder does).
-std::string utf8_decode_lossy(std::string_view bytes);
 
 // The path part of a request URL: the text before the first "?" or "#", after
 // the local-page origin; empty when the URL does not begin with that origin.
@@ -53,22 +42,6 @@ struct served_file {
 [[nodiscard]] result<served_file> resolve_asset(const asset_table& table,
                                                 const security_config& security,
                                                 std::string_view path);
-
-// The content type from the body's leading bytes (WHATWG MIME Sniffing tables
-// plus a few well-known formats), then from the name's extension.
-std::string_view asset_content_type(std::string_view content, std::string_view name) noexcept;
-
-// A policy as parsed: directives in order of first appearance, names unique.
-struct csp_directive {
-    std::string name;
-    std::vector<std::string> sources;
-
-    friend bool operator==(const csp_directive&, const csp_directive&) = default;
-};
-using csp_policy = std::vector<csp_directive>;
-
-csp_policy parse_csp(std::string_view text);
-std::string write_csp(const csp_policy& policy);
 
 struct asset_response {
     int status = 500;

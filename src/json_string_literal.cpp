@@ -1,9 +1,10 @@
 #include "json_string_literal.h"
 
+#include "whatwg/ascii.h"
+
 namespace quolvex {
 
 std::string json_string_literal(std::string_view text) {
-    static constexpr char hex_digits[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + 2);
     out.push_back('"');
@@ -19,8 +20,8 @@ std::string json_string_literal(std::string_view text) {
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     out += "\\u00";
-                    out.push_back(hex_digits[(c >> 4) & 0xF]);
-                    out.push_back(hex_digits[c & 0xF]);
+                    out.push_back(whatwg::lower_hex_digits[(c >> 4) & 0xF]);
+                    out.push_back(whatwg::lower_hex_digits[c & 0xF]);
                 } else {
                     out.push_back(c);
                 }

@@ -1,42 +1,9 @@
 #include "menu_model.h"
 
-#include <cstdint>
+#include "unicode_text.h"
 
 namespace quolvex {
 namespace {
-
-// One Unicode code point decoded from UTF-8, with its length in bytes; a broken
-// sequence counts as one byte that is not white space.
-struct code_point {
-    std::uint32_t value;
-    std::size_t length;
-};
-
-code_point decode_at(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                          : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return {0xFFFD, 1};
-    std::uint32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return {0xFFFD, 1};
-        value = (value << 6) | (byte(at + i) & 0x3Fu);
-    }
-    return {value, length};
-}
-
-// Unicode's White_Space property.
-bool is_white_space(std::uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-// Length of the UTF-8 sequence that starts at `at` (1 for a broken one).
-std::size_t sequence_length(std::string_view text, std::size_t at) {
-    return decode_at(text, at).length;
-}
 
 std::string double_ampersands(std::string_view text) {
     std::string out;
@@ -92,38 +59,27 @@ std::vector<menu_item> for_linux(std::vector<item_definition> definitions) {
 
 menu_command_info command_info(menu_command command) {
     using enum command_scope;
+    using enum key_owner;
     switch (command) {
-        case menu_command::about: return {application, "about"};
-        case menu_command::hide: return {application, "hide"};
-        case menu_command::quit: return {application, "quit"};
-        case menu_command::close_window: return {window, "close"};
-        case menu_command::undo: return {window, "undo"};
-        case menu_command::redo: return {window, "redo"};
-        case menu_command::cut: return {window, "cut"};
-        case menu_command::copy: return {window, "copy"};
-        case menu_command::paste: return {window, "paste"};
-        case menu_command::select_all: return {window, "select-all"};
-        case menu_command::toggle_full_screen: return {window, "fullscreen"};
-        case menu_command::minimize: return {window, "minimize"};
-        case menu_command::zoom: return {window, "zoom"};
+        case menu_command::about: return {application, "about", application_first};
+        case menu_command::hide: return {application, "hide", application_first};
+        case menu_command::quit: return {application, "quit", application_first};
+        case menu_command::close_window: return {window, "close", application_first};
+        case menu_command::undo: return {window, "undo", page_first};
+        case menu_command::redo: return {window, "redo", page_first};
+        case menu_command::cut: return {window, "cut", page_first};
+        case menu_command::copy: return {window, "copy", page_first};
+        case menu_command::paste: return {window, "paste", page_first};
+        case menu_command::select_all: return {window, "select-all", page_first};
+        case menu_command::toggle_full_screen: return {window, "fullscreen", application_first};
+        case menu_command::minimize: return {window, "minimize", application_first};
+        case menu_command::zoom: return {window, "zoom", application_first};
     }
-    return {application, "about"};
+    return {application, "about", application_first};
 }
 
 std::string application_name_for_menu(std::string_view name) {
-    std::size_t begin = 0;
-    while (begin < name.size()) {
-        const auto c = decode_at(name, begin);
-        if (!is_white_space(c.value)) break;
-        begin += c.length;
-    }
-    std::size_t end = begin;
-    for (std::size_t at = begin; at < name.size();) {
-        const auto c = decode_at(name, at);
-        at += c.length;
-        if (!is_white_space(c.value)) end = at;
-    }
-    return std::string(name.substr(begin, end - begin));
+    return std::string(trim_unicode_white_space(name));
 }
 
 menu_bar application_menu(std::string_view application_name, std::string_view product_name) {
@@ -198,7 +154,7 @@ std::optional<std::string> mnemonic(std::string_view marked_text) {
             ++i;
             continue;
         }
-        return std::string(marked_text.substr(i + 1, sequence_length(marked_text, i + 1)));
+        return std::string(marked_text.substr(i + 1, decode_utf8(marked_text.substr(i + 1)).length));
     }
     return std::nullopt;
 }

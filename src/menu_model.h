@@ -31,9 +31,15 @@ enum class menu_command {
 // chosen in (its page, for the Edit commands).
 enum class command_scope { application, window };
 
+// Who sees a command's key first. The application's own keys are taken before
+// the page sees them; an editing command's key goes to the page first, which may
+// cancel it or carry it out itself.
+enum class key_owner { application_first, page_first };
+
 struct menu_command_info {
     command_scope scope;
     std::string_view name;  // stable identifier, lower case with dashes
+    key_owner keys;
 };
 
 menu_command_info command_info(menu_command command);

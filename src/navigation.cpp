@@ -3,20 +3,12 @@
 #include <cstddef>
 #include <string>
 
+#include "whatwg/ascii.h"
+
 namespace quolvex {
 namespace {
 
-constexpr char ascii_lower(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
+using whatwg::equals_ignoring_ascii_case;
 
 // Only the exact lower-case prefix is dropped, and only once.
 constexpr std::string_view without_www(std::string_view host) noexcept {

@@ -43,7 +43,8 @@ TEST_P(access_decision, with_the_run_key) {
     EXPECT_EQ(decided, (decision{param.outcome, param.message}));
 }
 
-TEST_P(access_decision, with_a_wrong_key_gets_no_answer_and_one_line_without_the_key) {
+// The decision writes nothing: the page bridge records the dropped invocation.
+TEST_P(access_decision, with_a_wrong_key_gets_no_answer_and_writes_nothing) {
     const auto& param = GetParam();
     const auto authority = client_authority();
     for (const std::string_view wrong : {std::string_view("0123456789abcdef0123456789abcdeX"),
@@ -51,10 +52,8 @@ TEST_P(access_decision, with_a_wrong_key_gets_no_answer_and_one_line_without_the
                                          std::string_view("0123456789abcdef0123456789abcdef0")}) {
         testing::internal::CaptureStderr();
         const auto decided = authority.decide({param.page, param.command, wrong});
-        const std::string line = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(decided, (decision{invocation_outcome::no_answer, ""})) << wrong;
-        EXPECT_EQ(line, std::string(wrong_key_line) + "\n");
-        EXPECT_EQ(line.find(run_key.substr(0, 8)), std::string::npos);
     }
 }
 
@@ -118,8 +117,8 @@ TEST(access_authority, a_grant_or_a_deny_entry_changes_the_decision) {
 }
 
 TEST(access_authority, the_client_authority_grants_nothing_and_makes_a_random_key) {
-    const auto first = make_client_access_authority();
-    const auto second = make_client_access_authority();
+    const auto first = make_client_access_authority().value();
+    const auto second = make_client_access_authority().value();
     EXPECT_TRUE(first.allowed_commands().empty());
     EXPECT_TRUE(first.denied_commands().empty());
     EXPECT_EQ(first.invocation_key().text().size(), 64u);
@@ -129,16 +128,12 @@ TEST(access_authority, the_client_authority_grants_nothing_and_makes_a_random_ke
 
     const std::string key = first.invocation_key().text();
     EXPECT_EQ(first.decide({startup_page, "greet", key}).message, "Command greet not found");
-    testing::internal::CaptureStderr();
     EXPECT_EQ(second.decide({startup_page, "greet", key}).outcome, invocation_outcome::no_answer);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(wrong_key_line) + "\n");
 }
 
 TEST(access_authority, a_default_authority_drops_everything_even_an_empty_key) {
     const access_authority authority;
-    testing::internal::CaptureStderr();
     EXPECT_EQ(authority.decide({startup_page, "greet", ""}).outcome, invocation_outcome::no_answer);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(wrong_key_line) + "\n");
 }
 
 TEST(access_authority, built_in_names_split_at_the_first_bar) {

@@ -122,15 +122,5 @@ TEST(AppUrlLoopbackHttp, DevelopmentBuildsAcceptLoopbackHostsOnly) {
     }
 }
 
-TEST(AppUrlText, TrimsOnlyUnicodeWhiteSpaceAtTheEnds) {
-    EXPECT_EQ(trim_unicode_white_space("\u3000 a\u00a0b \u2029"), "a\u00a0b");
-    EXPECT_EQ(trim_unicode_white_space("\u200b"), "\u200b");  // zero width space is not White_Space
-    EXPECT_EQ(trim_unicode_white_space(" \u00a0 "), "");
-    EXPECT_TRUE(is_valid_utf8("\u00fc\U0001F600"));
-    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));          // overlong
-    EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));  // above U+10FFFF
-    EXPECT_FALSE(is_valid_utf8("\xe2\x82"));          // truncated
-}
-
 }  // namespace
 }  // namespace quolvex

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "failure.h"
+#include "whatwg/ascii.h"
 #include "whatwg/url.h"
 
 namespace whatwg::detail {
@@ -102,22 +103,11 @@ inline void append_encoded(std::string& out, unsigned char byte, encode_set set)
     out.push_back(static_cast<char>(byte));
     return;
   }
-  constexpr char hex[] = "0123456789ABCDEF";
-  const char encoded[3] = {'%', hex[byte >> 4], hex[byte & 0xF]};
+  const char encoded[3] = {'%', upper_hex_digits[byte >> 4], upper_hex_digits[byte & 0xF]};
   out.append(encoded, 3);
 }
 
 void append_encoded(std::string& out, std::string_view input, encode_set set);
-std::string percent_decode(std::string_view input);
-
-constexpr bool is_ascii_alpha(char c) noexcept { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-constexpr bool is_ascii_hex_digit(char c) noexcept {
-  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
-constexpr char to_lower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
-}
 
 result<host_result> host_parser(std::string_view input, bool is_opaque);
 result<std::uint32_t> ipv4_parser(std::string_view input);

@@ -204,7 +204,6 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
     i = end;
   }
   std::string out = "[";
-  constexpr char digits[] = "0123456789abcdef";
   bool ignore0 = false;
   for (std::size_t i = 0; i < 8; ++i) {
     if (ignore0 && address[i] == 0) continue;
@@ -219,7 +218,7 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
     for (int shift = 12; shift >= 0; shift -= 4) {
       const unsigned nibble = (address[i] >> shift) & 0xF;
       if (n == 0 && nibble == 0 && shift != 0) continue;
-      text[n++] = digits[nibble];
+      text[n++] = lower_hex_digits[nibble];
     }
     out.append(text, static_cast<std::size_t>(n));
     if (i != 7) out.push_back(':');

@@ -3,14 +3,6 @@
 #include "internal.h"
 
 namespace whatwg::detail {
-namespace {
-
-int hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
-}  // namespace
 
 void append_encoded(std::string& out, std::string_view input, encode_set set) {
   const auto& table = percent_encode_sets.sets[static_cast<std::size_t>(set)];
@@ -25,6 +17,10 @@ void append_encoded(std::string& out, std::string_view input, encode_set set) {
   out.append(input.substr(run));
 }
 
+}  // namespace whatwg::detail
+
+namespace whatwg {
+
 // https://url.spec.whatwg.org/#percent-decode
 std::string percent_decode(std::string_view input) {
   std::string out;
@@ -32,7 +28,8 @@ std::string percent_decode(std::string_view input) {
   for (std::size_t i = 0; i < input.size(); ++i) {
     if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex_digit(input[i + 1]) &&
         is_ascii_hex_digit(input[i + 2])) {
-      out.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
+      out.push_back(
+          static_cast<char>(hex_digit_value(input[i + 1]) * 16 + hex_digit_value(input[i + 2])));
       i += 2;
     } else {
       out.push_back(input[i]);
@@ -41,4 +38,4 @@ std::string percent_decode(std::string_view input) {
   return out;
 }
 
-}  // namespace whatwg::detail
+}  // namespace whatwg

@@ -164,4 +164,9 @@ host_result parse_host(std::string_view input, bool special);
 // "domain to ASCII" with beStrict = false, for an already percent-decoded domain.
 host_result domain_to_ascii(std::string_view domain);
 
+// https://url.spec.whatwg.org/#percent-decode
+// Each "%" followed by two ASCII hex digits becomes the byte they encode; every
+// other byte, a lone "%" included, is kept.
+std::string percent_decode(std::string_view input);
+
 }  // namespace whatwg
