@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "gobject_ptr.h"
 #include "menu_model.h"
 
 namespace quolvex::gtk {
@@ -17,9 +18,7 @@ struct menu_state {
     gobject_ptr<GMenuModel> model;
     std::vector<menu_command> window_commands;
     std::map<std::string, std::set<std::string>> editing_shortcuts;
-    about_information about;
-    // borrowed: a weak pointer, cleared by GTK when the dialog goes
-    GtkWidget* about_dialog = nullptr;
+    about_dialog about;
 };
 
 menu_state* installed_menu(GtkApplication* app) {
@@ -73,34 +72,17 @@ gobject_ptr<GMenuModel> make_menu_model(const menu_bar& bar) {
     return gobject_ptr<GMenuModel>::adopt(G_MENU_MODEL(root.release()));
 }
 
-bool is_editing(menu_command command) {
-    switch (command) {
-        case menu_command::undo:
-        case menu_command::redo:
-        case menu_command::cut:
-        case menu_command::copy:
-        case menu_command::paste:
-        case menu_command::select_all:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Accelerators grouped by action: Close Window appears twice with the same key.
-// The application's own keys are taken before the page sees them. The Edit keys
-// go to the page first, which may cancel them; the web view carries out some of
-// them itself and hands the others back to the window (see add_editing_shortcuts).
-enum class key_owner { application, page_first };
-
+// Keys the page sees first are not application accelerators: the web view
+// carries out some of them itself and hands the others back to the window (see
+// add_editing_shortcuts).
 std::map<std::string, std::set<std::string>> accelerators_by_action(const menu_bar& bar,
                                                                     key_owner owner) {
     std::map<std::string, std::set<std::string>> accelerators;
     for (const auto& menu : bar.submenus) {
         for (const auto& item : menu.items) {
-            const bool editing = is_editing(item.command);
             if (item.kind == menu_item_kind::command && item.key &&
-                editing == (owner == key_owner::page_first)) {
+                command_info(item.command).keys == owner) {
                 accelerators[action_name(item.command)].insert(accelerator(*item.key));
             }
         }
@@ -126,46 +108,41 @@ void add_editing_shortcuts(GtkWidget* window,
     gtk_widget_add_controller(window, controller);
 }
 
-void show_about(GtkApplication* app, menu_state& state) {
-    GtkWindow* parent = gtk_application_get_active_window(app);
-    if (state.about_dialog != nullptr) {
-        gtk_window_present(GTK_WINDOW(state.about_dialog));
-        return;
-    }
-    GtkWidget* dialog = gtk_about_dialog_new();
-    auto* about = GTK_ABOUT_DIALOG(dialog);
-    gtk_about_dialog_set_program_name(about, state.about.product_name.c_str());
-    gtk_about_dialog_set_version(about, state.about.version.c_str());
-    if (state.about.logo) {
-        gtk_about_dialog_set_logo(about, state.about.logo.get());
-    } else {
-        // Without a logo GTK would show the theme's generic icon; leave the space empty.
-        gtk_about_dialog_set_logo_icon_name(about, "");
-    }
-    if (parent != nullptr) {
-        gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
-        gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-        gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-    }
-    state.about_dialog = dialog;
-    g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&state.about_dialog));
-    gtk_window_present(GTK_WINDOW(dialog));
-}
+struct application_action_target {
+    menu_command command;
+    // borrowed: the application owns the action
+    GtkApplication* app;
+};
 
-void on_application_action_activate(GSimpleAction* action, GVariant*, gpointer data) noexcept {
-    auto* app = GTK_APPLICATION(data);
-    const std::string_view name = g_action_get_name(G_ACTION(action));
-    if (name == command_info(menu_command::about).name) {
-        if (auto* state = installed_menu(app)) show_about(app, *state);
-    } else if (name == command_info(menu_command::hide).name) {
-        // The nearest Linux equivalent of hiding an application: its window goes
-        // to the taskbar.
-        if (GtkWindow* window = gtk_application_get_active_window(app)) {
-            gtk_window_minimize(window);
-        }
-    } else if (name == command_info(menu_command::quit).name) {
-        // No close request: the loop ends and the process leaves with status 0.
-        g_application_quit(G_APPLICATION(app));
+void on_application_action_activate(GSimpleAction*, GVariant*, gpointer data) noexcept {
+    const auto& target = *static_cast<const application_action_target*>(data);
+    GtkApplication* app = target.app;
+    switch (target.command) {
+        case menu_command::about:
+            if (auto* state = installed_menu(app)) state->about.present(app);
+            break;
+        case menu_command::hide:
+            // The nearest Linux equivalent of hiding an application: its window
+            // goes to the taskbar.
+            if (GtkWindow* window = gtk_application_get_active_window(app)) {
+                gtk_window_minimize(window);
+            }
+            break;
+        case menu_command::quit:
+            // No close request: the loop ends and the process leaves with status 0.
+            g_application_quit(G_APPLICATION(app));
+            break;
+        case menu_command::close_window:
+        case menu_command::undo:
+        case menu_command::redo:
+        case menu_command::cut:
+        case menu_command::copy:
+        case menu_command::paste:
+        case menu_command::select_all:
+        case menu_command::toggle_full_screen:
+        case menu_command::minimize:
+        case menu_command::zoom:
+            break;
     }
 }
 
@@ -250,24 +227,22 @@ void install_application_menu(GtkApplication* app, std::string application_name,
     const menu_bar bar = application_menu(application_name, about.product_name);
     auto* state = new menu_state{make_menu_model(bar), commands_in(bar, command_scope::window),
                                  accelerators_by_action(bar, key_owner::page_first),
-                                 std::move(about), nullptr};
-    g_object_set_data_full(G_OBJECT(app), menu_state_key, state, [](gpointer data) {
-        auto* owned = static_cast<menu_state*>(data);
-        if (owned->about_dialog != nullptr) {
-            g_object_remove_weak_pointer(G_OBJECT(owned->about_dialog),
-                                         reinterpret_cast<gpointer*>(&owned->about_dialog));
-        }
-        delete owned;
-    });
+                                 about_dialog(std::move(about))};
+    g_object_set_data_full(G_OBJECT(app), menu_state_key, state,
+                           [](gpointer data) { delete static_cast<menu_state*>(data); });
 
     for (menu_command command : commands_in(bar, command_scope::application)) {
         const std::string name(command_info(command).name);
         auto action = gobject_ptr<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
-        g_signal_connect(action.get(), "activate", G_CALLBACK(on_application_action_activate), app);
+        g_signal_connect_data(
+            action.get(), "activate", G_CALLBACK(on_application_action_activate),
+            new application_action_target{command, app},
+            [](gpointer data, GClosure*) { delete static_cast<application_action_target*>(data); },
+            GConnectFlags{});
         g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
     }
 
-    for (const auto& [action, keys] : accelerators_by_action(bar, key_owner::application)) {
+    for (const auto& [action, keys] : accelerators_by_action(bar, key_owner::application_first)) {
         std::vector<const char*> list;
         for (const auto& key : keys) list.push_back(key.c_str());
         list.push_back(nullptr);

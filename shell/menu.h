@@ -9,15 +9,9 @@
 
 #include <string>
 
-#include "gobject_ptr.h"
+#include "about_dialog.h"
 
 namespace quolvex::gtk {
-
-struct about_information {
-    std::string product_name;
-    std::string version;
-    gobject_ptr<GdkPaintable> logo;  // may be empty
-};
 
 // Builds the menu once, before the event loop runs, and installs the
 // application's actions (About, Hide, Quit) and every accelerator.

@@ -18,7 +18,8 @@ std::string describe(const key_equivalent& key) {
     return out + key.key;
 }
 
-// One line per item: "<submenu> | <shown text> | <mnemonic> | <key> | <scope>.<command>".
+// One line per item: "<submenu> | <shown text> | <mnemonic> | <key> | <scope>.<command>",
+// marked "(page first)" where the page sees the key before the application.
 std::vector<std::string> dump(const menu_bar& bar) {
     std::vector<std::string> lines;
     for (const auto& menu : bar.submenus) {
@@ -33,7 +34,9 @@ std::vector<std::string> dump(const menu_bar& bar) {
                             mnemonic(item.marked_text).value_or("") + " | " +
                             (item.key ? describe(*item.key) : "") + " | " +
                             (info.scope == command_scope::application ? "app." : "win.") +
-                            std::string(info.name) + (item.enabled ? "" : " (disabled)"));
+                            std::string(info.name) +
+                            (info.keys == key_owner::page_first ? " (page first)" : "") +
+                            (item.enabled ? "" : " (disabled)"));
         }
     }
     return lines;
@@ -47,13 +50,13 @@ TEST(ApplicationMenu, TheLinuxMenuBarItemByItem) {
         "Quolvex | ---",
         "Quolvex | Quit Quolvex |  | Control+q | app.quit",
         "File | Close Window | l | Control+w | win.close",
-        "Edit | Undo |  | Control+z | win.undo",
-        "Edit | Redo |  | Control+Shift+z | win.redo",
+        "Edit | Undo |  | Control+z | win.undo (page first)",
+        "Edit | Redo |  | Control+Shift+z | win.redo (page first)",
         "Edit | ---",
-        "Edit | Cut | t | Control+x | win.cut",
-        "Edit | Copy | C | Control+c | win.copy",
-        "Edit | Paste | P | Control+v | win.paste",
-        "Edit | Select All | A | Control+a | win.select-all",
+        "Edit | Cut | t | Control+x | win.cut (page first)",
+        "Edit | Copy | C | Control+c | win.copy (page first)",
+        "Edit | Paste | P | Control+v | win.paste (page first)",
+        "Edit | Select All | A | Control+a | win.select-all (page first)",
         "View | Toggle Full Screen |  | F11 | win.fullscreen",
         "Window | Minimize | M | Control+m | win.minimize",
         "Window | Zoom |  |  | win.zoom",
