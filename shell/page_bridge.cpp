@@ -9,6 +9,7 @@
 #include "bridge_relay_template.h"
 #include "gobject_ptr.h"
 #include "json_string_literal.h"
+#include "load_failure.h"
 #include "page_bridge_script.h"
 
 namespace quolvex::gtk {
@@ -73,14 +74,20 @@ gboolean on_content_manager_script_message_with_reply_received(
     return TRUE;
 }
 
+// The failure page is the client's own and needs no command: it gets no bridge.
+constexpr const char* failure_page_pattern = "quolvex://localhost/failure.html*";
+static_assert(std::string_view(failure_page_pattern).starts_with(failure_page_address));
+
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
+    const char* const block_list[] = {failure_page_pattern, nullptr};
     WebKitUserScript* script =
         world == nullptr
             ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                     block_list)
             : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr);
+                                               nullptr, block_list);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 }

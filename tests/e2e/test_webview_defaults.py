@@ -157,16 +157,49 @@ ask({video: true});
         answer = self.server.wait_report(lambda f: f["kind"] == "media", what="the answer")
         self.assertEqual((answer["granted"], answer.get("name")), (False, "NotAllowedError"))
 
-        # The second request, for the microphone, is allowed with the dialog's right button.
+        # The second request, for the microphone, is allowed with the dialog's right button,
+        # which takes clicks only after a short delay: click until it does.
         dialog = client.wait_window("^Запрос доступа$", timeout=20)
         width, height = client.window_size(dialog)
-        client.xdotool("mousemove", "--window", dialog, str(width * 3 // 4), str(height - 15),
-                       "click", "1")
-        granted = self.server.wait_report(lambda f: f["kind"] == "media" and f["granted"],
-                                          what="the allowed request")
+
+        def allowed():
+            client.xdotool("mousemove", "--window", dialog, str(width * 3 // 4), str(height - 15),
+                           "click", "1", check=False)
+            return [f for f in self.server.reports if f["kind"] == "media" and f["granted"]]
+        granted = wait_until(allowed, timeout=20, interval=0.3, what="the allowed request")[0]
         self.assertEqual(granted["tracks"], ["audio"])
         wait_until(lambda: client.windows("^Запрос доступа$") == [], timeout=10,
                    what="the dialog to close")
+
+    def test_one_prompt_at_a_time_and_the_allow_button_wakes_late(self):
+        # Two requests at once: the second meets an open prompt and is denied at once.
+        self.server.page("/", page("App", """<script>
+[{video: true}, {audio: true}].forEach(function (constraints, index) {
+  navigator.mediaDevices.getUserMedia(constraints).then(
+    function () { report({kind: 'media', index: index, granted: true}); },
+    function (e) { report({kind: 'media', index: index, granted: false, name: e.name}); });
+});
+</script>"""))
+        # The allow button's delay is stretched so that the click below surely falls in it.
+        client = self.start(url=self.server.origin + "/",
+                            env={"QUOLVEX_DEV_MOCK_CAPTURE_DEVICES": "1",
+                                 "QUOLVEX_DEV_CAPTURE_ALLOW_DELAY_MS": "30000"})
+        client.wait_window(timeout=45)
+        dialog = client.wait_window("^Запрос доступа$", timeout=45)
+        second = self.server.wait_report(lambda f: f["kind"] == "media", what="the second answer")
+        self.assertEqual((second["index"], second["granted"], second["name"]), (1, False, "NotAllowedError"))
+        self.assertEqual(len(client.windows("^Запрос доступа$")), 1)
+
+        # A click on the allow button while it is still inactive decides nothing.
+        width, height = client.window_size(dialog)
+        client.xdotool("mousemove", "--window", dialog, str(width * 3 // 4), str(height - 15),
+                       "click", "1", check=False)
+        time.sleep(1.0)
+        self.assertEqual([f for f in self.server.reports if f["kind"] == "media" and f["index"] == 0], [])
+        client.key(dialog, "Escape")
+        first = self.server.wait_report(lambda f: f["kind"] == "media" and f["index"] == 0,
+                                        what="the first answer")
+        self.assertEqual((first["granted"], first["name"]), (False, "NotAllowedError"))
 
 
 if __name__ == "__main__":
