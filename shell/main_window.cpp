@@ -3,9 +3,11 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "asset_scheme.h"
+#include "failure_page.h"
 #include "gobject_ptr.h"
 #include "gtk_application.h"
 #include "menu.h"
@@ -150,10 +152,14 @@ public:
         state_->on_new_window = std::move(handler);
         return *this;
     }
+    window_builder& failure_page(whatwg::url app_url) override {
+        failure_page_app_url_ = std::move(app_url);
+        return *this;
+    }
 
     result<window_handle> build() override {
         const std::string address = first_address(first_page_);
-        WebKitWebContext* web_context = webkit_web_context_get_default();
+        WebKitWebContext* web_context = bounded_web_context();
         register_asset_scheme(web_context, context_, window_origin_of(address));
 
         auto session = persistent_network_session(application_id);
@@ -174,6 +180,7 @@ public:
         }
         gtk_widget_set_name(GTK_WIDGET(web_view), label_.c_str());
         apply_webview_defaults(web_view);
+        if (failure_page_app_url_) attach_failure_page(web_view, std::move(*failure_page_app_url_));
 
         web_view_state* state = state_.release();
         g_object_set_data_full(G_OBJECT(web_view), "quolvex-web-view-state", state,
@@ -238,6 +245,7 @@ private:
     resizable resizable_ = resizable::yes;
     zoom_hotkeys zoom_hotkeys_ = zoom_hotkeys::disabled;
     std::vector<script_entry> scripts_;
+    std::optional<whatwg::url> failure_page_app_url_;
     std::unique_ptr<web_view_state> state_ = std::make_unique<web_view_state>();
 };
 

@@ -9,6 +9,7 @@
 #include "bridge_relay_template.h"
 #include "gobject_ptr.h"
 #include "json_string_literal.h"
+#include "load_failure.h"
 #include "page_bridge_script.h"
 #include "template_text.h"
 #include "user_script.h"
@@ -77,6 +78,11 @@ gboolean on_content_manager_script_message_with_reply_received(
     return TRUE;
 }
 
+// The failure page is the client's own and needs no command: it gets no bridge.
+constexpr const char* failure_page_pattern = "quolvex://localhost/failure.html*";
+static_assert(std::string_view(failure_page_pattern).starts_with(failure_page_address));
+constexpr const char* const bridge_block_list[] = {failure_page_pattern, nullptr};
+
 }  // namespace
 
 void install_page_bridge(WebKitUserContentManager* content,
@@ -98,8 +104,8 @@ void install_page_bridge(WebKitUserContentManager* content,
                      G_CALLBACK(on_content_manager_script_message_with_reply_received), state);
 
     add_user_script(content, std::string(embedded::page_bridge_script),
-                    script_frames::top_level_only);
-    add_user_script(content, relay, script_frames::top_level_only, bridge_world);
+                    script_frames::top_level_only, nullptr, bridge_block_list);
+    add_user_script(content, relay, script_frames::top_level_only, bridge_world, bridge_block_list);
 }
 
 }  // namespace quolvex::gtk

@@ -11,8 +11,10 @@
 
 namespace quolvex::gtk {
 
-// `world` nullptr: the page's own world.
+// `world` nullptr: the page's own world. `block_list`: null-terminated URL
+// patterns of documents the script stays out of, or nullptr.
 void add_user_script(WebKitUserContentManager* content, const std::string& source,
-                     script_frames frames, const char* world = nullptr);
+                     script_frames frames, const char* world = nullptr,
+                     const char* const* block_list = nullptr);
 
 }  // namespace quolvex::gtk

@@ -2,7 +2,8 @@
 
 // What the user and the pages meet in the web view beyond the window's own
 // properties: settings, context menu, gestures, extra mouse buttons, drops,
-// camera and microphone requests, and recovery from a crashed web process.
+// and camera and microphone requests. A crashed web process is the failure
+// page's concern (failure_page.h).
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>

@@ -11,6 +11,7 @@ status setup_main_window(application& app) {
     if (!app_url) return std::move(app_url).error();
 
     whatwg::url handler_copy = app_url.value();
+    whatwg::url failure_page_copy = app_url.value();
 
     auto script = initialization_script(app_url.value());
     if (!script) return std::move(script).error();
@@ -23,7 +24,8 @@ status setup_main_window(application& app) {
         .set_zoom_hotkeys(zoom_hotkeys::enabled)
         .initialization_script(std::move(script).value(), script_frames::top_level_only)
         .on_navigation(make_navigation_handler(std::move(handler_copy)))
-        .on_new_window(make_new_window_handler());
+        .on_new_window(make_new_window_handler())
+        .failure_page(std::move(failure_page_copy));
 
     auto window = builder->build();
     if (!window) return std::move(window).error();

@@ -47,6 +47,9 @@ public:
     virtual window_builder& initialization_script(std::string source, script_frames frames) = 0;
     virtual window_builder& on_navigation(navigation_handler handler) = 0;
     virtual window_builder& on_new_window(new_window_handler handler) = 0;
+    // Shows the client's failure page when a document cannot be loaded or keeps
+    // crashing; a retry of an address off the application's host loads `app_url`.
+    virtual window_builder& failure_page(whatwg::url app_url) = 0;
     virtual result<window_handle> build() = 0;
 };
 

@@ -72,10 +72,32 @@ class Display:
             cls._process = None
 
 
-class AppServer:
-    """A loopback HTTP server standing in for the remote application."""
+def free_port():
+    """A loopback port with nothing listening on it (until someone binds it)."""
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
-    def __init__(self):
+
+def self_signed_certificate(folder, host="127.0.0.1"):
+    """(certificate, key) paths of a fresh self-signed certificate for `host`, made by openssl."""
+    certificate, key = os.path.join(folder, "server.crt"), os.path.join(folder, "server.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", f"/CN={host}", "-addext", f"subjectAltName=IP:{host}",
+                    "-keyout", key, "-out", certificate],
+                   check=True, capture_output=True, timeout=60)
+    return certificate, key
+
+
+class AppServer:
+    """A loopback HTTP server standing in for the remote application.
+
+    `port`: a fixed port (by default any free one); `tls`: (certificate, key) to serve
+    https instead. A request counts only once its request line has been read, so a
+    refused TLS handshake leaves no trace in `requests`."""
+
+    def __init__(self, port=0, tls=None):
         self.pages = {}          # path -> (content type, body bytes, extra headers)
         self.reports = []        # JSON objects posted to /report
         self.requests = []       # (method, path) of every request
@@ -128,10 +150,25 @@ class AppServer:
             def do_HEAD(self):
                 self._serve("HEAD")
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        class Server(http.server.ThreadingHTTPServer):
+            allow_reuse_address = True
+
+            def handle_error(self, request, client_address):
+                pass  # a handshake the client refused, a connection it dropped
+
+        self.httpd = Server(("127.0.0.1", port), Handler)
         self.httpd.daemon_threads = True
+        scheme = "http"
+        if tls is not None:
+            import ssl
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*tls)
+            # The handshake runs in the request's thread, not in the accepting loop.
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True,
+                                                    do_handshake_on_connect=False)
+            scheme = "https"
         self.port = self.httpd.server_address[1]
-        self.origin = f"http://127.0.0.1:{self.port}"
+        self.origin = f"{scheme}://127.0.0.1:{self.port}"
         self._thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self._thread.start()
 
@@ -310,6 +347,18 @@ class Client:
         self._stderr.flush()
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
+
+    def stdout_lines(self, prefix):
+        """The JSON values of the lines on standard output that start with `prefix` and a space."""
+        self._stdout.flush()
+        with open(self.stdout_path, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+        found = []
+        for line in lines:
+            if line.startswith(prefix + " "):
+                with contextlib.suppress(ValueError):
+                    found.append(json.loads(line[len(prefix) + 1:]))
+        return found
 
     def handed_over(self):
         try:

@@ -8,6 +8,12 @@ from page_helpers import page, shown
 from rig import ClientTestCase, wait_until
 
 
+def deny(client, dialog):
+    """Clicks the prompt's deny button, the left one."""
+    width, height = client.window_size(dialog)
+    client.xdotool("mousemove", "--window", dialog, str(width // 4), str(height - 15), "click", "1")
+
+
 class MouseButtons(ClientTestCase):
     def test_back_and_forward_buttons_reach_the_page_then_step_through_history(self):
         self.server.page("/", page("One", """<script>
@@ -153,21 +159,69 @@ ask({video: true});
         # Nothing is decided before the user answers.
         time.sleep(0.5)
         self.assertFalse([f for f in self.server.reports if f["kind"] == "media"])
-        client.key(dialog, "Escape")
+        # Denied with the dialog's left button: a key could repeat under load and answer
+        # the next prompt too.
+        deny(client, dialog)
         answer = self.server.wait_report(lambda f: f["kind"] == "media", what="the answer")
         self.assertEqual((answer["granted"], answer.get("name")), (False, "NotAllowedError"))
 
-        # The second request, for the microphone, is allowed with the dialog's right button.
-        dialog = client.wait_window("^Запрос доступа$", timeout=20)
+        # The second request, for the microphone, is allowed with the dialog's right button,
+        # which takes clicks only after a short delay: click until it does. The first
+        # dialog's window may linger a moment, so the new one is told apart from it.
+        first_dialog = dialog
+        dialog = wait_until(lambda: [w for w in client.windows("^Запрос доступа$") if w != first_dialog],
+                            timeout=20, what="the second dialog")[0]
         width, height = client.window_size(dialog)
-        client.xdotool("mousemove", "--window", dialog, str(width * 3 // 4), str(height - 15),
-                       "click", "1")
-        granted = self.server.wait_report(lambda f: f["kind"] == "media" and f["granted"],
-                                          what="the allowed request")
+
+        def allowed():
+            # In from outside each time: GTK picks the button anew on entering, not when
+            # it wakes under a pointer that stays put.
+            client.xdotool("mousemove", "--window", dialog, str(width // 2), "2", check=False)
+            client.xdotool("mousemove", "--window", dialog, str(width * 3 // 4), str(height - 15),
+                           "click", "1", check=False)
+            return [f for f in self.server.reports if f["kind"] == "media" and f["granted"]]
+        granted = wait_until(allowed, timeout=20, interval=0.3, what="the allowed request")[0]
         self.assertEqual(granted["tracks"], ["audio"])
         wait_until(lambda: client.windows("^Запрос доступа$") == [], timeout=10,
                    what="the dialog to close")
 
+    def test_one_prompt_at_a_time_and_the_allow_button_wakes_late(self):
+        # Two requests at once: one prompt is shown, the other waits for it.
+        self.server.page("/", page("App", """<script>
+[{video: true}, {audio: true}].forEach(function (constraints, index) {
+  navigator.mediaDevices.getUserMedia(constraints).then(
+    function () { report({kind: 'media', index: index, granted: true}); },
+    function (e) { report({kind: 'media', index: index, granted: false, name: e.name}); });
+});
+</script>"""))
+        # The allow button's delay is stretched so that the click below surely falls in it.
+        client = self.start(url=self.server.origin + "/",
+                            env={"QUOLVEX_DEV_MOCK_CAPTURE_DEVICES": "1",
+                                 "QUOLVEX_DEV_CAPTURE_ALLOW_DELAY_MS": "30000"})
+        client.wait_window(timeout=45)
+        dialog = client.wait_window("^Запрос доступа$", timeout=45)
+
+        # A click on the allow button while it is still inactive decides nothing, and
+        # no second prompt stands beside the first.
+        width, height = client.window_size(dialog)
+        client.xdotool("mousemove", "--window", dialog, str(width * 3 // 4), str(height - 15),
+                       "click", "1", check=False)
+        time.sleep(1.0)
+        self.assertEqual([f for f in self.server.reports if f["kind"] == "media"], [])
+        self.assertEqual(client.windows("^Запрос доступа$"), [dialog])
+
+        deny(client, dialog)
+        first = self.server.wait_report(lambda f: f["kind"] == "media", what="the first answer")
+        self.assertEqual((first["granted"], first["name"]), (False, "NotAllowedError"))
+        # Then the other request gets its own prompt.
+        second_dialog = wait_until(lambda: [w for w in client.windows("^Запрос доступа$") if w != dialog],
+                                   timeout=20, what="the second prompt")[0]
+        deny(client, second_dialog)
+        answers = wait_until(lambda: [f for f in self.server.reports if f["kind"] == "media"][1:] and
+                             [f for f in self.server.reports if f["kind"] == "media"],
+                             what="the second answer")
+        self.assertEqual(sorted(f["index"] for f in answers), [0, 1])
+        self.assertFalse(any(f["granted"] for f in answers))
 
 if __name__ == "__main__":
     unittest.main()

@@ -390,16 +390,44 @@ TEST(asset_serving, packed_table_holds_the_frontend_files_and_the_script_digest)
         ASSERT_TRUE(body) << file.key;
         EXPECT_EQ(body.value(), read_frontend_file(file.key.substr(1))) << file.key;
     }
-    EXPECT_EQ(keys, (std::set<std::string_view>{"/index.html", "/bootstrap.js", "/bootstrap.css"}));
+    EXPECT_EQ(keys, (std::set<std::string_view>{"/index.html", "/bootstrap.js", "/bootstrap.css",
+                                                "/failure.html", "/failure.js", "/failure.css"}));
 
     ASSERT_EQ(table.global_hashes.size(), 1u);
     EXPECT_EQ(table.global_hashes[0].kind, hash_kind::script);
     EXPECT_EQ(table.global_hashes[0].source.size(), 53u);
     EXPECT_EQ(table.global_hashes[0].source, sha256_hash_source(read_frontend_file("bootstrap.js")));
 
-    ASSERT_EQ(table.page_hash_lists.size(), 1u);
-    EXPECT_EQ(table.page_hash_lists[0].key, "/index.html");
-    EXPECT_TRUE(table.page_hash_lists[0].hashes.empty());
+    // The failure page's script is admitted on the failure page alone.
+    ASSERT_EQ(table.page_hash_lists.size(), 2u);
+    EXPECT_EQ(table.page_hash_lists[0].key, "/failure.html");
+    ASSERT_EQ(table.page_hash_lists[0].hashes.size(), 1u);
+    EXPECT_EQ(table.page_hash_lists[0].hashes[0].kind, hash_kind::script);
+    EXPECT_EQ(table.page_hash_lists[0].hashes[0].source,
+              sha256_hash_source(read_frontend_file("failure.js")));
+    EXPECT_EQ(table.page_hash_lists[1].key, "/index.html");
+    EXPECT_TRUE(table.page_hash_lists[1].hashes.empty());
+}
+
+TEST(asset_serving, failure_page_policy_adds_its_own_script_digest_and_the_startup_page_does_not) {
+    const asset_table& table = built_in_asset_table();
+    const std::string failure_digest = sha256_hash_source(read_frontend_file("failure.js"));
+    const std::string startup_digest = sha256_hash_source(read_frontend_file("bootstrap.js"));
+
+    const asset_response failure = serve_asset_request("quolvex://localhost/failure.html", table,
+                                                       startup_security(), origin);
+    ASSERT_EQ(failure.status, 200);
+    EXPECT_EQ(failure.body, read_frontend_file("failure.html"));
+    ASSERT_NE(header(failure, "content-security-policy"), nullptr);
+    const auto failure_policy = policy_map(*header(failure, "content-security-policy"));
+    EXPECT_THAT(failure_policy.at("script-src"), ElementsAre("'self'", startup_digest, failure_digest));
+    EXPECT_THAT(failure_policy.at("style-src"), ElementsAre("'self'"));
+
+    const asset_response startup =
+        serve_asset_request("quolvex://localhost", table, startup_security(), origin);
+    ASSERT_NE(header(startup, "content-security-policy"), nullptr);
+    EXPECT_THAT(policy_map(*header(startup, "content-security-policy")).at("script-src"),
+                ElementsAre("'self'", startup_digest));
 }
 
 }  // namespace

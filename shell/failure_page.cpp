@@ -1,0 +1,444 @@
+#include "failure_page.h"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "crash_limit.h"
+#include "gobject_ptr.h"
+#include "load_failure.h"
+
+namespace quolvex::gtk {
+namespace {
+
+// The world of the shell's own scripts; the page cannot reach into it.
+constexpr const char* shell_script_world = "quolvex-shell";
+
+// Fills the failure card; false when the document is not the failure page.
+constexpr const char* fill_script = R"js(
+const card = document.querySelector('.failure-card');
+if (!card) return false;
+document.getElementById('failureTitle').textContent = title;
+document.getElementById('failureStatus').textContent = status;
+card.setAttribute('data-kind', kind);
+card.setAttribute('data-host', host);
+card.setAttribute('data-retry', target);
+card.setAttribute('data-attempt', String(attempt));
+document.title = title;
+return true;
+)js";
+
+constexpr const char* replace_script = "location.replace(target); return true;";
+
+#ifdef QUOLVEX_DEV_BUILD
+// Development builds can report what the failure page shows, read from the
+// page's own world, so that end-to-end tests see the page as the user does.
+constexpr const char* report_script = R"js(
+const card = document.querySelector('.failure-card');
+const button = document.getElementById('retryButton');
+const box = button.getBoundingClientRect();
+return JSON.stringify({
+  title: document.getElementById('failureTitle').textContent,
+  status: document.getElementById('failureStatus').textContent,
+  host: card.getAttribute('data-host'),
+  kind: card.getAttribute('data-kind'),
+  button: button.textContent,
+  buttonX: box.left + box.width / 2, buttonY: box.top + box.height / 2,
+  width: innerWidth, height: innerHeight,
+  bridge: typeof window.__QUOLVEX_BRIDGE__,
+  history: history.length,
+  href: location.href,
+});
+)js";
+
+bool dev_flag(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value == '1';
+}
+#endif
+
+const char* kind_name(failure_kind kind) {
+    switch (kind) {
+        case failure_kind::offline: return "offline";
+        case failure_kind::name_not_found: return "name-not-found";
+        case failure_kind::refused: return "refused";
+        case failure_kind::reset: return "reset";
+        case failure_kind::timed_out: return "timed-out";
+        case failure_kind::network: return "network";
+        case failure_kind::certificate: return "certificate";
+        case failure_kind::stopped: return "stopped";
+    }
+    return "network";
+}
+
+bool is_local_page(const char* uri) {
+    const std::string_view address = uri != nullptr ? uri : "";
+    return address.starts_with(local_page_scheme) &&
+           address.substr(local_page_scheme.size()).starts_with(":");
+}
+
+// The engine's error in the failure page's terms; nothing for what is not a
+// failure of the network (a cancelled load, a refused navigation, a download).
+std::optional<load_error> network_failure(const GError* error, bool network_available) {
+    if (error == nullptr) return std::nullopt;
+    if (error->domain == WEBKIT_NETWORK_ERROR) {
+        if (error->code == WEBKIT_NETWORK_ERROR_TRANSPORT || error->code == WEBKIT_NETWORK_ERROR_FAILED) {
+            return network_available ? load_error::other : load_error::offline;
+        }
+        return std::nullopt;
+    }
+    if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
+        error->domain == WEBKIT_MEDIA_ERROR) {
+        return std::nullopt;
+    }
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return std::nullopt;
+    if (!network_available) return load_error::offline;
+    if (error->domain == G_RESOLVER_ERROR) return load_error::name_not_found;
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+            case G_IO_ERROR_CONNECTION_REFUSED: return load_error::refused;
+            case G_IO_ERROR_TIMED_OUT: return load_error::timed_out;
+            case G_IO_ERROR_HOST_NOT_FOUND: return load_error::name_not_found;
+            case G_IO_ERROR_NETWORK_UNREACHABLE:
+            case G_IO_ERROR_HOST_UNREACHABLE: return load_error::offline;
+            case G_IO_ERROR_CONNECTION_CLOSED:  // also the broken pipe
+            case G_IO_ERROR_NOT_CONNECTED: return load_error::reset;
+            default: return load_error::other;
+        }
+    }
+    return load_error::other;
+}
+
+certificate_problems problems_of(GTlsCertificateFlags flags) {
+    certificate_problems problems = 0;
+    const auto add = [&](GTlsCertificateFlags flag, certificate_problem problem) {
+        if ((flags & flag) != 0) problems |= static_cast<certificate_problems>(problem);
+    };
+    add(G_TLS_CERTIFICATE_UNKNOWN_CA, certificate_problem::untrusted);
+    add(G_TLS_CERTIFICATE_BAD_IDENTITY, certificate_problem::wrong_name);
+    add(G_TLS_CERTIFICATE_NOT_ACTIVATED, certificate_problem::not_yet_valid);
+    add(G_TLS_CERTIFICATE_EXPIRED, certificate_problem::expired);
+    add(G_TLS_CERTIFICATE_REVOKED, certificate_problem::revoked);
+    add(G_TLS_CERTIFICATE_INSECURE, certificate_problem::weak);
+    add(G_TLS_CERTIFICATE_GENERIC_ERROR, certificate_problem::other);
+    return problems;
+}
+
+class failure_page_controller {
+public:
+    failure_page_controller(WebKitWebView* web_view, whatwg::url app_url)
+        : web_view_(web_view),
+          app_url_(std::move(app_url)),
+          monitor_(gobject_ptr<GNetworkMonitor>::retain(g_network_monitor_get_default())) {
+#ifdef QUOLVEX_DEV_BUILD
+        report_ = dev_flag("QUOLVEX_DEV_REPORT_FAILURE_PAGE");
+        timed_retries_ = !dev_flag("QUOLVEX_DEV_NO_TIMED_RETRY");
+#endif
+        if (monitor_) {
+            monitor_handler_ = g_signal_connect(monitor_.get(), "network-changed",
+                                                G_CALLBACK(on_network_monitor_network_changed), this);
+        }
+    }
+
+    ~failure_page_controller() {
+        stop_timer();
+        if (monitor_handler_ != 0) g_signal_handler_disconnect(monitor_.get(), monitor_handler_);
+    }
+
+    failure_page_controller(const failure_page_controller&) = delete;
+    failure_page_controller& operator=(const failure_page_controller&) = delete;
+
+    static gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri,
+                                            GError* error, gpointer data) noexcept {
+        auto& self = *static_cast<failure_page_controller*>(data);
+        try {
+            if (failing_uri == nullptr || is_local_page(failing_uri)) return FALSE;
+            const auto cause = network_failure(error, self.network_available());
+            if (!cause) return FALSE;
+            self.show(describe_load_error(*cause, failing_uri), failing_uri);
+            return TRUE;
+        } catch (...) {
+            return FALSE;
+        }
+    }
+
+    static gboolean on_web_view_load_failed_with_tls_errors(WebKitWebView*, const char* failing_uri,
+                                                            GTlsCertificate*,
+                                                            GTlsCertificateFlags errors,
+                                                            gpointer data) noexcept {
+        auto& self = *static_cast<failure_page_controller*>(data);
+        try {
+            const char* address = failing_uri != nullptr ? failing_uri : "";
+            self.show(describe_certificate_problems(problems_of(errors), address), address);
+        } catch (...) {
+        }
+        // Handled either way: there is never a way on to the page.
+        return TRUE;
+    }
+
+    static void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
+                                         gpointer data) noexcept {
+        auto& self = *static_cast<failure_page_controller*>(data);
+        try {
+            const char* uri = webkit_web_view_get_uri(web_view);
+            const std::string address = uri != nullptr ? uri : "";
+            switch (event) {
+                case WEBKIT_LOAD_STARTED:
+                    // An attempt is under way; its failure schedules the next one.
+                    self.stop_timer();
+                    break;
+                case WEBKIT_LOAD_COMMITTED:
+                    self.committed_ = address;
+                    self.failure_page_committed_ = is_failure_page(address);
+                    if (!self.failure_page_committed_) self.forget();
+                    break;
+                case WEBKIT_LOAD_FINISHED:
+                    if (self.failure_page_committed_ && is_failure_page(address)) self.page_ready();
+                    break;
+                default:
+                    break;
+            }
+        } catch (...) {
+        }
+    }
+
+    static void on_web_view_web_process_terminated(WebKitWebView* web_view,
+                                                   WebKitWebProcessTerminationReason reason,
+                                                   gpointer data) noexcept {
+        auto& self = *static_cast<failure_page_controller*>(data);
+        try {
+            // An ending the client asked for is left alone.
+            if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+            // The failure page itself is the client's own: bring it back as it was.
+            if (self.failure_page_committed_) {
+                webkit_web_view_reload(web_view);
+                return;
+            }
+            const std::string page = self.committed_;
+            if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+                self.show(describe_stopped_page(stop_reason::out_of_memory, page), page);
+                return;
+            }
+            if (self.crashes_.record(crash_limit::clock::now()) == crash_response::reload) {
+                webkit_web_view_reload(web_view);
+            } else {
+                self.show(describe_stopped_page(stop_reason::crashed_repeatedly, page), page);
+            }
+        } catch (...) {
+            webkit_web_view_reload(web_view);
+        }
+    }
+
+private:
+    static void on_network_monitor_network_changed(GNetworkMonitor*, gboolean available,
+                                                   gpointer data) noexcept {
+        auto& self = *static_cast<failure_page_controller*>(data);
+        if (!available || !self.failure_ || !retries_by_itself(self.failure_->kind)) return;
+        try {
+            // Back from the start: the next pause after this attempt is the shortest.
+            self.attempt_ = 0;
+            self.retry();
+        } catch (...) {
+        }
+    }
+
+    static gboolean on_retry_timer(gpointer data) noexcept {
+        auto& self = *static_cast<failure_page_controller*>(data);
+        self.timer_ = 0;
+        try {
+            ++self.attempt_;
+            self.retry();
+        } catch (...) {
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    bool network_available() const {
+        return !monitor_ || g_network_monitor_get_network_available(monitor_.get());
+    }
+
+    // Shows `content` for the document at `failed_address`.
+    void show(failure_content content, std::string_view failed_address) {
+        target_ = retry_target(failed_address, app_url_);
+        failure_ = std::move(content);
+        if (failure_page_committed_) {
+            // Already shown: the texts change in place, no new page and no history entry.
+            page_ready();
+            return;
+        }
+        stop_timer();
+        const bool page_alive = webkit_web_view_get_is_web_process_responsive(web_view_) &&
+                                is_local_page(committed_.c_str());
+        if (page_alive) {
+            // In place of the startup page, which then leaves no history entry.
+            replace_in_page(std::string(failure_page_address));
+        } else {
+            webkit_web_view_load_uri(web_view_, std::string(failure_page_address).c_str());
+        }
+    }
+
+    // The failure page has loaded (or its failure changed): fill it and plan the next retry.
+    void page_ready() {
+        if (!failure_) {
+            // Reached without a failure to show (through the history, say): it gives
+            // way to the application at once.
+            target_ = std::string(app_url_.href());
+            retry();
+            return;
+        }
+        GVariantDict arguments;
+        g_variant_dict_init(&arguments, nullptr);
+        g_variant_dict_insert(&arguments, "title", "s", failure_->title.c_str());
+        g_variant_dict_insert(&arguments, "status", "s", failure_->status.c_str());
+        g_variant_dict_insert(&arguments, "host", "s", failure_->host.c_str());
+        g_variant_dict_insert(&arguments, "kind", "s", kind_name(failure_->kind));
+        g_variant_dict_insert(&arguments, "target", "s", target_.c_str());
+        g_variant_dict_insert(&arguments, "attempt", "u", attempt_);
+        webkit_web_view_call_async_javascript_function(
+            web_view_, fill_script, -1, g_variant_dict_end(&arguments), shell_script_world,
+            nullptr, nullptr, report_ ? on_filled : nullptr, report_ ? this : nullptr);
+        if (retries_by_itself(failure_->kind) && timed_retries_ && timer_ == 0) {
+            const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(
+                retry_delay(attempt_));
+            timer_ = g_timeout_add(static_cast<guint>(delay.count()), on_retry_timer, this);
+        }
+    }
+
+    void retry() {
+        stop_timer();
+        replace_in_page(target_);
+    }
+
+    // Replaces the page in its own document so that it leaves no history entry;
+    // a document that cannot run the call is loaded over instead.
+    void replace_in_page(const std::string& target) {
+        GVariantDict arguments;
+        g_variant_dict_init(&arguments, nullptr);
+        g_variant_dict_insert(&arguments, "target", "s", target.c_str());
+        webkit_web_view_call_async_javascript_function(
+            web_view_, replace_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
+            nullptr, on_replaced, new replace_job{gobject_ptr<WebKitWebView>::retain(web_view_), target});
+    }
+
+    struct replace_job {
+        gobject_ptr<WebKitWebView> web_view;
+        std::string target;
+    };
+
+    static void on_replaced(GObject* source, GAsyncResult* outcome, gpointer data) noexcept {
+        std::unique_ptr<replace_job> job(static_cast<replace_job*>(data));
+        g_autoptr(GError) failure = nullptr;
+        auto value = gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), outcome, &failure));
+        if (!value) webkit_web_view_load_uri(job->web_view.get(), job->target.c_str());
+    }
+
+    static void on_filled(GObject* source, GAsyncResult* outcome, gpointer data) noexcept {
+        g_autoptr(GError) failure = nullptr;
+        auto value = gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), outcome, &failure));
+        if (!value) return;
+        (void)data;
+#ifdef QUOLVEX_DEV_BUILD
+        webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(source), report_script, -1,
+                                                       nullptr, nullptr, nullptr, nullptr,
+                                                       on_reported, nullptr);
+#endif
+    }
+
+#ifdef QUOLVEX_DEV_BUILD
+    static void on_reported(GObject* source, GAsyncResult* outcome, gpointer) noexcept {
+        g_autoptr(GError) failure = nullptr;
+        auto value = gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), outcome, &failure));
+        if (!value || !jsc_value_is_string(value.get())) return;
+        g_autofree char* text = jsc_value_to_string(value.get());
+        std::printf("failure-page %s\n", text);
+        std::fflush(stdout);
+    }
+#endif
+
+    void stop_timer() {
+        if (timer_ != 0) g_source_remove(timer_);
+        timer_ = 0;
+    }
+
+    // A document other than the failure page has committed: the failure is over.
+    void forget() {
+        stop_timer();
+        failure_.reset();
+        attempt_ = 0;
+    }
+
+    // borrowed
+    WebKitWebView* web_view_;
+    // owned
+    whatwg::url app_url_;
+    gobject_ptr<GNetworkMonitor> monitor_;
+    gulong monitor_handler_ = 0;
+    guint timer_ = 0;
+    std::optional<failure_content> failure_;
+    std::string target_;
+    unsigned attempt_ = 0;
+    std::string committed_;
+    bool failure_page_committed_ = false;
+    crash_limit crashes_;
+    bool report_ = false;
+    bool timed_retries_ = true;
+};
+
+}  // namespace
+
+WebKitWebContext* bounded_web_context() {
+    static WebKitWebContext* context = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long page_size = sysconf(_SC_PAGE_SIZE);
+        const std::uint64_t physical_mib =
+            pages > 0 && page_size > 0
+                ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) >> 20
+                : 0;
+        unsigned limit = web_process_memory_limit_mib(physical_mib);
+#ifdef QUOLVEX_DEV_BUILD
+        if (const char* forced = std::getenv("QUOLVEX_DEV_WEB_PROCESS_MEMORY_LIMIT_MIB")) {
+            limit = static_cast<unsigned>(std::strtoul(forced, nullptr, 10));
+        }
+#endif
+        g_autoptr(WebKitMemoryPressureSettings) settings = webkit_memory_pressure_settings_new();
+        webkit_memory_pressure_settings_set_memory_limit(settings, limit);
+        // Past the limit itself the process is ended; below it the engine frees
+        // what it can at the default conservative and strict thresholds.
+        webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
+        webkit_memory_pressure_settings_set_poll_interval(settings, 2.0);
+        return WEBKIT_WEB_CONTEXT(
+            g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr));
+    }();
+    return context;
+}
+
+void attach_failure_page(WebKitWebView* web_view, whatwg::url app_url) {
+    // Certificate errors end the load, explicitly; the failure page says why.
+    if (WebKitNetworkSession* session = webkit_web_view_get_network_session(web_view)) {
+        webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    }
+    auto* controller = new failure_page_controller(web_view, std::move(app_url));
+    g_object_set_data_full(G_OBJECT(web_view), "quolvex-failure-page", controller,
+                           [](gpointer data) { delete static_cast<failure_page_controller*>(data); });
+    g_signal_connect(web_view, "load-failed",
+                     G_CALLBACK(failure_page_controller::on_web_view_load_failed), controller);
+    g_signal_connect(web_view, "load-failed-with-tls-errors",
+                     G_CALLBACK(failure_page_controller::on_web_view_load_failed_with_tls_errors),
+                     controller);
+    g_signal_connect(web_view, "load-changed",
+                     G_CALLBACK(failure_page_controller::on_web_view_load_changed), controller);
+    g_signal_connect(web_view, "web-process-terminated",
+                     G_CALLBACK(failure_page_controller::on_web_view_web_process_terminated),
+                     controller);
+}
+
+}  // namespace quolvex::gtk

@@ -1,0 +1,132 @@
+#include "load_failure.h"
+
+#include <algorithm>
+#include <array>
+
+#include "navigation.h"
+
+namespace quolvex {
+
+static_assert(failure_page_address.starts_with(local_page_origin) &&
+              failure_page_address.substr(local_page_origin.size()) == failure_page_path);
+
+namespace {
+
+// The host as the startup page names it: with the port when it is not the
+// scheme's default. An address that does not parse names no host.
+std::string host_of(std::string_view address) {
+    const auto url = whatwg::parse(address);
+    return url ? std::string(url->host()) : std::string();
+}
+
+// "сервером «example.com»" or, without a host, "сервером".
+std::string server_named(std::string_view host, std::string_view noun) {
+    std::string text(noun);
+    if (!host.empty()) text.append(" «").append(host).append("»");
+    return text;
+}
+
+// `host` is copied, not moved: the status beside it in the same call is built from it.
+failure_content make(failure_kind kind, std::string title, std::string status,
+                     const std::string& host) {
+    return {kind, std::move(title), std::move(status), host};
+}
+
+}  // namespace
+
+failure_content describe_load_error(load_error error, std::string_view address) {
+    std::string host = host_of(address);
+    switch (error) {
+        case load_error::offline:
+            return make(failure_kind::offline, "Нет подключения к сети",
+                        "Не удаётся связаться с " + server_named(host, "сервером") +
+                            ": компьютер не подключён к сети. Проверьте подключение.",
+                        host);
+        case load_error::name_not_found:
+            return make(failure_kind::name_not_found, "Сервер не найден",
+                        "Не удалось найти " + server_named(host, "сервер") +
+                            ". Проверьте подключение к интернету.",
+                        host);
+        case load_error::refused:
+            return make(failure_kind::refused, "Сервер недоступен",
+                        server_named(host, "Сервер") +
+                            " не принимает подключения. Возможно, он временно не работает.",
+                        host);
+        case load_error::reset:
+            return make(failure_kind::reset, "Соединение прервано",
+                        "Соединение с " + server_named(host, "сервером") + " оборвалось.",
+                        host);
+        case load_error::timed_out:
+            return make(failure_kind::timed_out, "Сервер не отвечает",
+                        server_named(host, "Сервер") + " не ответил вовремя.", host);
+        case load_error::other:
+            break;
+    }
+    return make(failure_kind::network, "Не удалось подключиться",
+                "Не удалось загрузить приложение с " + server_named(host, "сервера") + ".",
+                host);
+}
+
+failure_content describe_certificate_problems(certificate_problems problems,
+                                              std::string_view address) {
+    static constexpr std::array<std::pair<certificate_problem, std::string_view>, 7> phrases{{
+        {certificate_problem::untrusted, "он не заверен доверенным центром сертификации"},
+        {certificate_problem::wrong_name, "он выдан для другого имени"},
+        {certificate_problem::not_yet_valid, "срок его действия ещё не начался"},
+        {certificate_problem::expired, "срок его действия истёк"},
+        {certificate_problem::revoked, "он отозван"},
+        {certificate_problem::weak, "он использует ненадёжный алгоритм"},
+        {certificate_problem::other, "он недействителен"},
+    }};
+    std::string reasons;
+    for (const auto& [problem, phrase] : phrases) {
+        if ((problems & static_cast<certificate_problems>(problem)) == 0) continue;
+        if (!reasons.empty()) reasons.append("; ");
+        reasons.append(phrase);
+    }
+    if (reasons.empty()) reasons = "он недействителен";
+
+    std::string host = host_of(address);
+    return make(failure_kind::certificate, "Небезопасное подключение",
+                "Сертификат " + server_named(host, "сервера") + " не принят: " + reasons +
+                    ". Открыть приложение без защищённого подключения нельзя.",
+                host);
+}
+
+failure_content describe_stopped_page(stop_reason reason, std::string_view address) {
+    std::string host = host_of(address);
+    const std::string page = host.empty() ? std::string("Страница приложения")
+                                          : "Страница приложения с «" + host + "»";
+    return make(failure_kind::stopped, "Страница перестала работать",
+                reason == stop_reason::out_of_memory
+                    ? page + " заняла слишком много памяти и была остановлена."
+                    : page + " несколько раз подряд завершилась с ошибкой.",
+                host);
+}
+
+bool retries_by_itself(failure_kind kind) noexcept { return kind != failure_kind::stopped; }
+
+std::chrono::seconds retry_delay(unsigned attempt) noexcept {
+    constexpr unsigned longest = 60;
+    // 2 << 5 is already past the longest pause; larger shifts would overflow.
+    if (attempt >= 5) return std::chrono::seconds(longest);
+    return std::chrono::seconds(std::min(2u << attempt, longest));
+}
+
+std::string retry_target(std::string_view failed_address, const whatwg::url& app_url) {
+    const auto failed = whatwg::parse(failed_address);
+    if (failed && (failed->scheme() == "https" || failed->scheme() == "http") &&
+        failed->scheme() == app_url.scheme() && failed->hostname() != local_page_http_host &&
+        is_internal_navigation(*failed, app_url)) {
+        return std::string(failed->href());
+    }
+    return std::string(app_url.href());
+}
+
+bool is_failure_page(std::string_view address) noexcept {
+    if (!address.starts_with(failure_page_address)) return false;
+    const std::string_view rest = address.substr(failure_page_address.size());
+    return rest.empty() || rest.front() == '?' || rest.front() == '#';
+}
+
+}  // namespace quolvex

@@ -1,0 +1,94 @@
+#pragma once
+
+// What the client's failure page says and when it retries: the page stands in
+// for an application document that could not be loaded or that kept failing.
+// The shell reads the engine's error and hands it over in these terms.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "local_page.h"
+#include "whatwg/url.h"
+
+namespace quolvex {
+
+// The failure page's address under the local-page scheme.
+inline constexpr std::string_view failure_page_path = "/failure.html";
+inline constexpr std::string_view failure_page_address = "quolvex://localhost/failure.html";
+
+// Why the network gave no document, as far as the engine tells.
+enum class load_error {
+    offline,         // no network at all, or the host's network is unreachable
+    name_not_found,  // the name did not resolve
+    refused,         // nothing listens there
+    reset,           // the connection broke off
+    timed_out,
+    other,           // any other network failure
+};
+
+// Certificate problems as a set of bits; a certificate may have several.
+enum class certificate_problem : std::uint8_t {
+    untrusted = 1 << 0,      // issued by no trusted authority (self-signed, unknown issuer)
+    wrong_name = 1 << 1,     // issued for another name
+    not_yet_valid = 1 << 2,
+    expired = 1 << 3,
+    revoked = 1 << 4,
+    weak = 1 << 5,           // an algorithm no longer considered safe
+    other = 1 << 6,
+};
+using certificate_problems = std::uint8_t;
+
+constexpr certificate_problems operator|(certificate_problem a, certificate_problem b) noexcept {
+    return static_cast<certificate_problems>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+
+// Why a page that had loaded was ended.
+enum class stop_reason { crashed_repeatedly, out_of_memory };
+
+enum class failure_kind {
+    offline,
+    name_not_found,
+    refused,
+    reset,
+    timed_out,
+    network,
+    certificate,
+    stopped,
+};
+
+// The page's texts, in Russian; `host` as the user knows it (with a port other
+// than the scheme's default).
+struct failure_content {
+    failure_kind kind;
+    std::string title;
+    std::string status;
+    std::string host;
+
+    friend bool operator==(const failure_content&, const failure_content&) = default;
+};
+
+// `address` is the document that failed; its host is named on the page.
+failure_content describe_load_error(load_error error, std::string_view address);
+failure_content describe_certificate_problems(certificate_problems problems,
+                                              std::string_view address);
+failure_content describe_stopped_page(stop_reason reason, std::string_view address);
+
+// Network failures and refused certificates may pass by themselves (the network
+// comes back, the server is fixed); a page that kept crashing is retried only
+// when the user asks.
+bool retries_by_itself(failure_kind kind) noexcept;
+
+// The pause before automatic retry number `attempt` (0 for the first): 2, 4, 8 …
+// seconds, at most 60.
+std::chrono::seconds retry_delay(unsigned attempt) noexcept;
+
+// What a retry loads: the address that failed when it is a page of the
+// application's host under its scheme, otherwise the application URL.
+std::string retry_target(std::string_view failed_address, const whatwg::url& app_url);
+
+// True for the failure page's own address (any query or fragment).
+bool is_failure_page(std::string_view address) noexcept;
+
+}  // namespace quolvex

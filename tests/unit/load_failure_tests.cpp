@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "capture_prompt.h"
+#include "crash_limit.h"
+#include "load_failure.h"
+
+namespace quolvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+whatwg::url parsed(std::string_view text) {
+    auto url = whatwg::parse(text);
+    EXPECT_TRUE(url) << text;
+    return std::move(url).value();
+}
+
+// ---------------------------------------------------------------------------
+// What the page says
+
+struct load_error_case {
+    const char* label;
+    load_error error;
+    std::string_view address;
+    failure_kind kind;
+    std::string_view title;
+    std::string_view status;
+    std::string_view host;
+};
+void PrintTo(const load_error_case& c, std::ostream* out) { *out << c.label; }
+
+class load_errors : public ::testing::TestWithParam<load_error_case> {};
+
+TEST_P(load_errors, name_the_cause_and_the_host) {
+    const load_error_case& c = GetParam();
+    const failure_content content = describe_load_error(c.error, c.address);
+    EXPECT_EQ(content.kind, c.kind);
+    EXPECT_EQ(content.title, c.title);
+    EXPECT_EQ(content.status, c.status);
+    EXPECT_EQ(content.host, c.host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, load_errors,
+    ::testing::Values(
+        load_error_case{"offline", load_error::offline, "https://app.quolvex.ru/chat",
+                        failure_kind::offline, "Нет подключения к сети",
+                        "Не удаётся связаться с сервером «app.quolvex.ru»: компьютер не подключён "
+                        "к сети. Проверьте подключение.",
+                        "app.quolvex.ru"},
+        load_error_case{"name_not_found", load_error::name_not_found, "https://app.quolvex.ru/",
+                        failure_kind::name_not_found, "Сервер не найден",
+                        "Не удалось найти сервер «app.quolvex.ru». Проверьте подключение к "
+                        "интернету.",
+                        "app.quolvex.ru"},
+        // A port other than the scheme's default is part of the host shown.
+        load_error_case{"refused_with_port", load_error::refused, "http://127.0.0.1:8080/x?y#z",
+                        failure_kind::refused, "Сервер недоступен",
+                        "Сервер «127.0.0.1:8080» не принимает подключения. Возможно, он временно "
+                        "не работает.",
+                        "127.0.0.1:8080"},
+        load_error_case{"default_port_dropped", load_error::reset, "https://app.quolvex.ru:443/",
+                        failure_kind::reset, "Соединение прервано",
+                        "Соединение с сервером «app.quolvex.ru» оборвалось.", "app.quolvex.ru"},
+        load_error_case{"timed_out", load_error::timed_out, "https://[::1]:9443/",
+                        failure_kind::timed_out, "Сервер не отвечает",
+                        "Сервер «[::1]:9443» не ответил вовремя.", "[::1]:9443"},
+        load_error_case{"other_without_host", load_error::other, "not a url",
+                        failure_kind::network, "Не удалось подключиться",
+                        "Не удалось загрузить приложение с сервера.", ""}));
+
+TEST(failure_content, certificate_problems_are_named_in_plain_words_with_no_way_on) {
+    const failure_content self_signed = describe_certificate_problems(
+        static_cast<certificate_problems>(certificate_problem::untrusted), "https://127.0.0.1:4443/");
+    EXPECT_EQ(self_signed.kind, failure_kind::certificate);
+    EXPECT_EQ(self_signed.title, "Небезопасное подключение");
+    EXPECT_EQ(self_signed.status,
+              "Сертификат сервера «127.0.0.1:4443» не принят: он не заверен доверенным центром "
+              "сертификации. Открыть приложение без защищённого подключения нельзя.");
+
+    // Several problems are listed in a fixed order; none known still says it is invalid.
+    const std::string several =
+        describe_certificate_problems(certificate_problem::expired | certificate_problem::wrong_name,
+                                      "https://app.quolvex.ru/")
+            .status;
+    EXPECT_NE(several.find(": он выдан для другого имени; срок его действия истёк."),
+              std::string::npos)
+        << several;
+    EXPECT_NE(describe_certificate_problems(0, "https://app.quolvex.ru/")
+                  .status.find(": он недействителен."),
+              std::string::npos);
+}
+
+TEST(failure_content, a_stopped_page_says_it_stopped_working_and_why) {
+    const failure_content crashed =
+        describe_stopped_page(stop_reason::crashed_repeatedly, "https://app.quolvex.ru/board");
+    EXPECT_EQ(crashed.kind, failure_kind::stopped);
+    EXPECT_EQ(crashed.title, "Страница перестала работать");
+    EXPECT_EQ(crashed.status,
+              "Страница приложения с «app.quolvex.ru» несколько раз подряд завершилась с ошибкой.");
+    EXPECT_EQ(describe_stopped_page(stop_reason::out_of_memory, "").status,
+              "Страница приложения заняла слишком много памяти и была остановлена.");
+}
+
+// ---------------------------------------------------------------------------
+// Retrying
+
+TEST(retrying, pauses_double_from_two_seconds_up_to_a_minute) {
+    const std::chrono::seconds expected[] = {2s, 4s, 8s, 16s, 32s, 60s, 60s};
+    for (unsigned attempt = 0; attempt < std::size(expected); ++attempt) {
+        EXPECT_EQ(retry_delay(attempt), expected[attempt]) << attempt;
+    }
+    EXPECT_EQ(retry_delay(4'000'000'000u), 60s);
+}
+
+TEST(retrying, only_network_and_certificate_failures_retry_by_themselves) {
+    for (failure_kind kind : {failure_kind::offline, failure_kind::name_not_found, failure_kind::refused,
+                              failure_kind::reset, failure_kind::timed_out, failure_kind::network,
+                              failure_kind::certificate}) {
+        EXPECT_TRUE(retries_by_itself(kind));
+    }
+    EXPECT_FALSE(retries_by_itself(failure_kind::stopped));
+}
+
+TEST(retrying, target_is_the_failed_address_on_the_app_host_else_the_app_url) {
+    const whatwg::url app = parsed("https://app.quolvex.ru/");
+    struct {
+        std::string_view failed;
+        std::string_view target;
+    } const cases[] = {
+        {"https://app.quolvex.ru/board/7?tab=2#top", "https://app.quolvex.ru/board/7?tab=2#top"},
+        {"https://www.app.quolvex.ru:8443/x", "https://www.app.quolvex.ru:8443/x"},
+        {"https://APP.quolvex.ru/y", "https://app.quolvex.ru/y"},
+        // Another host, another scheme, the local pages, the pages' http stand-in host.
+        {"https://other.example/", "https://app.quolvex.ru/"},
+        {"http://app.quolvex.ru/", "https://app.quolvex.ru/"},
+        {"quolvex://localhost/failure.html", "https://app.quolvex.ru/"},
+        {"quolvex://localhost", "https://app.quolvex.ru/"},
+        {"https://quolvex.localhost/", "https://app.quolvex.ru/"},
+        {"about:blank", "https://app.quolvex.ru/"},
+        {"", "https://app.quolvex.ru/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(retry_target(c.failed, app), c.target) << c.failed;
+}
+
+TEST(retrying, the_failure_page_is_known_by_its_path_alone) {
+    EXPECT_TRUE(is_failure_page("quolvex://localhost/failure.html"));
+    EXPECT_TRUE(is_failure_page("quolvex://localhost/failure.html?x#y"));
+    EXPECT_FALSE(is_failure_page("quolvex://localhost/failure.htmlx"));
+    EXPECT_FALSE(is_failure_page("quolvex://localhost/"));
+    EXPECT_FALSE(is_failure_page("https://app.quolvex.ru/failure.html"));
+}
+
+// ---------------------------------------------------------------------------
+// Crashes and memory
+
+TEST(crash_limit, the_third_crash_within_a_minute_is_given_up) {
+    const auto t0 = crash_limit::clock::time_point{} + 1000s;
+    struct {
+        crash_limit::clock::duration at;
+        crash_response answer;
+    } const sequence[] = {
+        {0s, crash_response::reload},
+        {10s, crash_response::reload},
+        {59s, crash_response::give_up},  // three within 59 s
+        {70s, crash_response::give_up},  // 10, 59, 70
+        {200s, crash_response::reload},  // the earlier ones are long past
+        {230s, crash_response::reload},  // 200 and 230 are close, 70 is not
+        {250s, crash_response::give_up},
+        {370s, crash_response::reload},
+    };
+    crash_limit limit;
+    for (const auto& step : sequence) {
+        EXPECT_EQ(limit.record(t0 + step.at), step.answer)
+            << std::chrono::duration_cast<std::chrono::seconds>(step.at).count() << " s";
+    }
+}
+
+TEST(crash_limit, exactly_sixty_seconds_apart_still_counts) {
+    const auto t0 = crash_limit::clock::time_point{};
+    crash_limit limit;
+    (void)limit.record(t0);
+    (void)limit.record(t0 + 30s);
+    EXPECT_EQ(limit.record(t0 + 60s), crash_response::give_up);
+    crash_limit later;
+    (void)later.record(t0);
+    (void)later.record(t0 + 30s);
+    EXPECT_EQ(later.record(t0 + 60s + 1ms), crash_response::reload);
+}
+
+TEST(memory_limit, half_the_memory_within_bounds) {
+    EXPECT_EQ(web_process_memory_limit_mib(0), 2048u);
+    EXPECT_EQ(web_process_memory_limit_mib(512), 512u);
+    EXPECT_EQ(web_process_memory_limit_mib(4096), 2048u);
+    EXPECT_EQ(web_process_memory_limit_mib(16384), 3072u);
+    EXPECT_EQ(web_process_memory_limit_mib(1ull << 40), 3072u);
+}
+
+// ---------------------------------------------------------------------------
+// Camera and microphone prompts
+
+TEST(capture_prompt, question_names_the_site_and_the_devices) {
+    EXPECT_EQ(capture_question("app.quolvex.ru", capture_devices::camera),
+              "Сайт «app.quolvex.ru» запрашивает доступ к камере.");
+    EXPECT_EQ(capture_question("app.quolvex.ru", capture_devices::microphone),
+              "Сайт «app.quolvex.ru» запрашивает доступ к микрофону.");
+    EXPECT_EQ(capture_question("", capture_devices::camera_and_microphone),
+              "Страница запрашивает доступ к камере и микрофону.");
+}
+
+TEST(capture_prompt, one_prompt_at_a_time_and_a_request_meanwhile_is_denied) {
+    capture_prompt_gate gate;
+    EXPECT_EQ(gate.request(), capture_answer::ask_user);
+    EXPECT_EQ(gate.request(), capture_answer::deny);
+    EXPECT_EQ(gate.request(), capture_answer::deny);
+    gate.closed();
+    EXPECT_EQ(gate.request(), capture_answer::ask_user);
+}
+
+}  // namespace
+}  // namespace quolvex
