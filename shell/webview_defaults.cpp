@@ -53,13 +53,20 @@ gboolean on_web_view_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKi
 
 // --- gestures and drops ---------------------------------------------------------
 
+// A drag that started in this process has its GdkDrag; one from another program
+// has none. Only the page's own drags reach the engine: a drop from outside is
+// refused before the engine sees it, so the page gets no event and no data.
+gboolean on_drop_target_accept(GtkEventController* target, GdkDrop* drop, gpointer) noexcept {
+    if (gdk_drop_get_drag(drop) != nullptr) return FALSE;  // the engine decides
+    g_signal_stop_emission_by_name(target, "accept");
+    return FALSE;
+}
+
 // Pinch magnification is switched off by taking its gesture out of event
-// handling; drops from outside never reach the page because the web view's own
-// drop target is removed. Nothing else takes the drag.
-void disable_pinch_and_drops(WebKitWebView* web_view) {
+// handling. The web view's own drop targets stay, for drags inside the page.
+void disable_pinch_and_outside_drops(WebKitWebView* web_view) {
     GtkWidget* widget = GTK_WIDGET(web_view);
     g_autoptr(GListModel) controllers = gtk_widget_observe_controllers(widget);
-    std::vector<gobject_ptr<GtkEventController>> drop_targets;
     const guint count = g_list_model_get_n_items(controllers);
     for (guint i = 0; i < count; ++i) {
         auto controller = gobject_ptr<GtkEventController>::adopt(
@@ -68,11 +75,9 @@ void disable_pinch_and_drops(WebKitWebView* web_view) {
             gtk_event_controller_set_propagation_phase(controller.get(), GTK_PHASE_NONE);
         } else if (GTK_IS_DROP_TARGET_ASYNC(controller.get()) ||
                    GTK_IS_DROP_TARGET(controller.get())) {
-            drop_targets.push_back(std::move(controller));
+            g_signal_connect(controller.get(), "accept", G_CALLBACK(on_drop_target_accept), nullptr);
         }
     }
-    // Removed after the walk: the observed list changes with every removal.
-    for (auto& target : drop_targets) gtk_widget_remove_controller(widget, target.get());
 }
 
 // --- extra mouse buttons -------------------------------------------------------
@@ -248,7 +253,7 @@ void apply_webview_defaults(WebKitWebView* web_view) {
                      nullptr);
     g_signal_connect(web_view, "web-process-terminated",
                      G_CALLBACK(on_web_view_web_process_terminated), nullptr);
-    disable_pinch_and_drops(web_view);
+    disable_pinch_and_outside_drops(web_view);
     claim_extra_mouse_buttons(web_view);
 }
 

@@ -388,6 +388,30 @@ class Client:
         self.xdotool("mousemove", "--window", window, str(int(left + page_x)),
                      str(int(top + page_y)), "click", button)
 
+    def screen_point(self, window, page_x, page_y, page_size):
+        """The screen position of page coordinates, as `click` reckons them."""
+        output = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in output.split() if "=" in line)
+        width, height = int(values["WIDTH"]), int(values["HEIGHT"])
+        return (int(values["X"]) + width - page_size[0] + int(page_x),
+                int(values["Y"]) + height - page_size[1] + int(page_y))
+
+    def drag(self, start, end, steps=15):
+        """Presses the first button at screen point `start`, moves in steps to `end`
+        and releases it there, as a hand would."""
+        (x0, y0), (x1, y1) = start, end
+        self.xdotool("mousemove", "--sync", str(x0), str(y0))
+        self.xdotool("mousedown", "1")
+        for step in range(1, steps + 1):
+            self.xdotool("mousemove", str(x0 + (x1 - x0) * step // steps),
+                         str(y0 + (y1 - y0) * step // steps))
+            time.sleep(0.05)
+        # A few more motions over the target: toolkits answer the first with status.
+        for wiggle in (1, -1, 1, 0):
+            self.xdotool("mousemove", str(x1 + wiggle), str(y1))
+            time.sleep(0.1)
+        self.xdotool("mouseup", "1")
+
     def wait_handed_over(self, count, timeout=10.0):
         """The hand-over returns before the recorder has run: poll for its records."""
         return wait_until(lambda: len(self.handed_over()) >= count and self.handed_over(),
