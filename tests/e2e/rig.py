@@ -79,6 +79,8 @@ class AppServer:
         self.pages = {}          # path -> (content type, body bytes, extra headers)
         self.reports = []        # JSON objects posted to /report
         self.requests = []       # (method, path) of every request
+        self.redirects = {}      # path -> Location of a 302
+        self.delays = {}         # path -> seconds to wait before answering
         self._lock = threading.Lock()
         server = self
 
@@ -102,6 +104,14 @@ class AppServer:
                     self.end_headers()
                     return
                 path = self.path.split("?", 1)[0].split("#", 1)[0]
+                if path in server.delays:
+                    time.sleep(server.delays[path])
+                if path in server.redirects:
+                    self.send_response(302)
+                    self.send_header("Location", server.redirects[path])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 page = server.pages.get(path)
                 if page is None:
                     self.send_response(404)
