@@ -354,6 +354,7 @@ public:
                                     static_cast<int>(height_) + menu_bar_height);
 
         if (zoom_hotkeys_ == zoom_hotkeys::enabled) attach_zoom_controls(window, web_view);
+        refuse_outside_drops(window, web_view);
 
         // Presses count as the user's activation wherever they land in the window;
         // the page still receives every event.
