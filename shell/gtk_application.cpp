@@ -105,9 +105,10 @@ std::vector<pid_t> network_processes() {
         const std::size_t name_start = text.find('(');
         if (name_end == std::string::npos || name_start == std::string::npos) continue;
         const std::string name = text.substr(name_start + 1, name_end - name_start - 1);
-        // Fields after the name: state, then the parent's id.
+        // Fields after the name: state, then the parent's id. An ended process
+        // that is not yet reaped has ended.
         const std::size_t parent_start = text.find(' ', name_end + 2);
-        if (parent_start == std::string::npos) continue;
+        if (parent_start == std::string::npos || text[name_end + 2] == 'Z') continue;
         const std::string parent = text.substr(parent_start + 1, text.find(' ', parent_start + 1) - parent_start - 1);
         if (parent == own && name.starts_with("WebKitNetwork")) found.push_back(std::atoi(entry));
     }
@@ -115,13 +116,16 @@ std::vector<pid_t> network_processes() {
 }
 
 // One end for every road (Quit, the last window closed, a signal): the windows go
-// at once, then the process waits, within a deadline, until the engine's network
-// process has stored what the pages wrote and ended by itself.
+// at once, then the process waits until the engine's network process has stored
+// what the pages wrote and ended by itself. With the web view gone it usually
+// ends within half a second; after SIGTERM or SIGINT it was seen to stay until
+// its client ended, so the wait is bounded by a few of its local-storage commit
+// intervals (about 500 ms each), after which everything written is on disk.
 void end_orderly(GtkApplication* app) {
     while (GList* windows = gtk_application_get_windows(app)) {
         gtk_window_destroy(GTK_WINDOW(windows->data));
     }
-    constexpr auto deadline = std::chrono::seconds(10);
+    constexpr auto deadline = std::chrono::milliseconds(2500);
     const auto start = std::chrono::steady_clock::now();
     GMainContext* context = g_main_context_default();
     while (!network_processes().empty() && std::chrono::steady_clock::now() - start < deadline) {
