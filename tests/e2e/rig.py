@@ -13,6 +13,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -75,7 +76,8 @@ class Display:
 class AppServer:
     """A loopback HTTP server standing in for the remote application."""
 
-    def __init__(self):
+    def __init__(self, host="127.0.0.1"):
+        """`host`: the loopback address to listen on ("::1" for IPv6)."""
         self.pages = {}          # path -> (content type, body bytes, extra headers)
         self.reports = []        # JSON objects posted to /report
         self.requests = []       # (method, path) of every request
@@ -138,10 +140,13 @@ class AppServer:
             def do_HEAD(self):
                 self._serve("HEAD")
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        class Server(http.server.ThreadingHTTPServer):
+            address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
+
+        self.httpd = Server((host, 0), Handler)
         self.httpd.daemon_threads = True
         self.port = self.httpd.server_address[1]
-        self.origin = f"http://127.0.0.1:{self.port}"
+        self.origin = f"http://[{host}]:{self.port}" if ":" in host else f"http://{host}:{self.port}"
         self._thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self._thread.start()
 
