@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,25 +91,36 @@ gboolean on_termination_signal(gpointer data) noexcept {
 // what is pending when its client goes; it must not be cut short by whoever ends
 // the client's process group right after the client. Processes of the engine
 // that are children of this process.
-std::vector<pid_t> network_processes() {
+std::vector<pid_t> network_processes() noexcept {
     std::vector<pid_t> found;
-    const std::string own = std::to_string(getpid());
-    g_autoptr(GDir) proc = g_dir_open("/proc", 0, nullptr);
-    if (!proc) return found;
-    while (const char* entry = g_dir_read_name(proc)) {
-        if (entry[0] < '1' || entry[0] > '9') continue;
-        std::ifstream stat(std::string("/proc/") + entry + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t name_end = text.rfind(')');
-        const std::size_t name_start = text.find('(');
-        if (name_end == std::string::npos || name_start == std::string::npos) continue;
-        const std::string name = text.substr(name_start + 1, name_end - name_start - 1);
-        // Fields after the name: state, then the parent's id. An ended process
-        // that is not yet reaped has ended.
-        const std::size_t parent_start = text.find(' ', name_end + 2);
-        if (parent_start == std::string::npos || text[name_end + 2] == 'Z') continue;
-        const std::string parent = text.substr(parent_start + 1, text.find(' ', parent_start + 1) - parent_start - 1);
-        if (parent == own && name.starts_with("WebKitNetwork")) found.push_back(std::atoi(entry));
+    try {
+        const std::string own = std::to_string(getpid());
+        g_autoptr(GDir) proc = g_dir_open("/proc", 0, nullptr);
+        if (!proc) return found;
+        while (const char* entry = g_dir_read_name(proc)) {
+            if (entry[0] < '1' || entry[0] > '9') continue;
+            // A process may end while it is read: then it is simply not there.
+            g_autofree char* path = g_build_filename("/proc", entry, "stat", nullptr);
+            g_autofree char* contents = nullptr;
+            if (!g_file_get_contents(path, &contents, nullptr, nullptr)) continue;
+            const std::string_view text(contents);
+            const std::size_t name_start = text.find('(');
+            const std::size_t name_end = text.rfind(')');
+            if (name_start == std::string_view::npos || name_end == std::string_view::npos ||
+                name_end + 4 >= text.size()) {
+                continue;
+            }
+            const std::string_view name = text.substr(name_start + 1, name_end - name_start - 1);
+            // After the name: the state, then the parent's id. An ended process that
+            // is not yet reaped has ended.
+            const std::string_view rest = text.substr(name_end + 2);
+            if (rest[0] == 'Z') continue;
+            const std::string_view parent = rest.substr(2, rest.find(' ', 2) - 2);
+            if (parent == own && name.starts_with("WebKitNetwork")) {
+                found.push_back(static_cast<pid_t>(std::atoi(entry)));
+            }
+        }
+    } catch (...) {
     }
     return found;
 }
@@ -121,7 +131,7 @@ std::vector<pid_t> network_processes() {
 // ends within half a second; after SIGTERM or SIGINT it was seen to stay until
 // its client ended, so the wait is bounded by a few of its local-storage commit
 // intervals (about 500 ms each), after which everything written is on disk.
-void end_orderly(GtkApplication* app) {
+void end_orderly(GtkApplication* app) noexcept {
     while (GList* windows = gtk_application_get_windows(app)) {
         gtk_window_destroy(GTK_WINDOW(windows->data));
     }
