@@ -143,15 +143,19 @@ new_window_handler make_new_window_handler() {
 }
 
 std::vector<std::string> internal_top_frame_patterns(const whatwg::url& app_url) {
-    std::string local = "^" + escaped_for_pattern(local_page_origin);
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "^" + string.
+    std::string local = "^";
+    local.append(escaped_for_pattern(local_page_origin));
     std::vector<std::string> patterns = {"^about:blank$", local + "$", local + "[/?#]"};
     if (!app_url.has_host() || !is_web(app_url.scheme())) return patterns;
     // A target is internal when, after dropping one "www.", its host is the app
     // host: with an app host that itself starts with "www." only "www." + it is.
     const std::string_view host = without_www(app_url.hostname());
     const std::string www = host.starts_with("www.") ? "www\\." : "(www\\.)?";
-    patterns.push_back("^" + std::string(app_url.scheme()) + "://([^/@]*@)?" + www +
-                       escaped_for_pattern(host) + "(:[0-9]+)?/");
+    std::string web = "^";
+    web.append(app_url.scheme()).append("://([^/@]*@)?").append(www);
+    web.append(escaped_for_pattern(host)).append("(:[0-9]+)?/");
+    patterns.push_back(std::move(web));
     return patterns;
 }
 
