@@ -41,12 +41,6 @@ void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
-// The library's hand-over lives in the shell; the decision alone never reaches it.
-void quolvex::launch_default_handler(std::string_view) noexcept {
-    std::fprintf(stderr, "navigation_bench: the decision tried to hand a URL over\n");
-    std::abort();
-}
-
 namespace {
 
 constexpr const char* app_address = "https://app.quolvex.ru/";

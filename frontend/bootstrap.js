@@ -6,7 +6,7 @@
 
   var accepted =
     /^https:\/\//i.test(target) ||
-    /^http:\/\/(?:localhost|127\.0\.0\.1)(?::\d+)?(?:\/|$)/i.test(target);
+    /^http:\/\/(?:localhost|127\.0\.0\.1|\[::1\])(?::\d+)?(?:\/|$)/i.test(target);
 
   if (!accepted) {
     if (status) {

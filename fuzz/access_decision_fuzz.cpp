@@ -17,10 +17,11 @@ using namespace quolvex;
 using quolvex::fuzz::check;
 
 // A local page as the URL parser sees it, apart from the authority's own code: the
-// scheme and the host of the local-page origin; a port does not make it another host.
+// exactly the local-page origin: its scheme and host, no port, no user information.
 bool is_local_page(std::string_view url) {
     const auto parsed = whatwg::parse(url);
-    return parsed && parsed->scheme() == "quolvex" && parsed->hostname() == "localhost";
+    return parsed && parsed->scheme() == "quolvex" && parsed->host() == "localhost" &&
+           parsed->username().empty() && parsed->password().empty();
 }
 
 }  // namespace

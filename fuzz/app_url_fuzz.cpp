@@ -25,6 +25,8 @@ void check_accepted(const whatwg::url& url, loopback_http policy, std::string_vi
                           url.hostname() == "[::1]";
     check(https || (url.scheme() == "http" && loopback && policy == loopback_http::accepted),
           "only https, or loopback http where accepted", href);
+    check(https || (url.username().empty() && url.password().empty()),
+          "loopback http carries no user information", href);
     check(url.has_host() && !url.hostname().empty(), "an accepted URL has a host", href);
     check(url.pathname() == "/" && !url.has_query() && !url.has_fragment(),
           "path \"/\", no query, no fragment", href);

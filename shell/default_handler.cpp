@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "window_shell.h"
+#include "gtk_application.h"
 
-namespace quolvex {
+namespace quolvex::gtk {
 
 void launch_default_handler(std::string_view uri) noexcept {
     try {
@@ -18,4 +18,4 @@ void launch_default_handler(std::string_view uri) noexcept {
     }
 }
 
-}  // namespace quolvex
+}  // namespace quolvex::gtk

@@ -4,9 +4,16 @@
 
 #include "gtk_application.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app_icon.h"
 #include "application_context.h"
@@ -28,6 +35,8 @@ public:
         return make_window_builder(app_, context_, std::move(label), std::move(first_page));
     }
 
+    void open_externally(std::string_view uri) noexcept override { launch_default_handler(uri); }
+
 private:
     GtkApplication* app_;  // borrowed
     std::shared_ptr<const application_context> context_;
@@ -42,6 +51,16 @@ struct run_state {
     bool launched = false;
     int exit_status = 0;
 };
+
+std::string no_display_message() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    }
+    return std::string("cannot open the display (DISPLAY=") + (x11 ? x11 : "") +
+           ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")";
+}
 
 // The compiled-in icon as a texture; its pixels stay in the executable's data.
 gobject_ptr<GdkPaintable> icon_texture(const rgba_image& icon) {
@@ -59,6 +78,73 @@ gobject_ptr<GdkPaintable> icon_texture(const rgba_image& icon) {
 about_information about_from(const application_context& context) {
     return {context.config.product_name, context.package.version.to_string(),
             icon_texture(context.default_icon)};
+}
+
+// The session ends the client with SIGTERM at log-out; a terminal with SIGINT or
+// SIGHUP. Each takes the path of Quit, so the process ends as after Quit.
+gboolean on_termination_signal(gpointer data) noexcept {
+    g_application_quit(G_APPLICATION(data));
+    return G_SOURCE_CONTINUE;
+}
+
+// The engine's network process writes local storage in transactions and commits
+// what is pending when its client goes; it must not be cut short by whoever ends
+// the client's process group right after the client. Processes of the engine
+// that are children of this process.
+std::vector<pid_t> network_processes() noexcept {
+    std::vector<pid_t> found;
+    try {
+        const std::string own = std::to_string(getpid());
+        g_autoptr(GDir) proc = g_dir_open("/proc", 0, nullptr);
+        if (!proc) return found;
+        while (const char* entry = g_dir_read_name(proc)) {
+            if (entry[0] < '1' || entry[0] > '9') continue;
+            // A process may end while it is read: then it is simply not there.
+            g_autofree char* path = g_build_filename("/proc", entry, "stat", nullptr);
+            g_autofree char* contents = nullptr;
+            if (!g_file_get_contents(path, &contents, nullptr, nullptr)) continue;
+            const std::string_view text(contents);
+            const std::size_t name_start = text.find('(');
+            const std::size_t name_end = text.rfind(')');
+            if (name_start == std::string_view::npos || name_end == std::string_view::npos ||
+                name_end + 4 >= text.size()) {
+                continue;
+            }
+            const std::string_view name = text.substr(name_start + 1, name_end - name_start - 1);
+            // After the name: the state, then the parent's id. An ended process that
+            // is not yet reaped has ended.
+            const std::string_view rest = text.substr(name_end + 2);
+            if (rest[0] == 'Z') continue;
+            const std::string_view parent = rest.substr(2, rest.find(' ', 2) - 2);
+            if (parent == own && name.starts_with("WebKitNetwork")) {
+                found.push_back(static_cast<pid_t>(std::atoi(entry)));
+            }
+        }
+    } catch (...) {
+    }
+    return found;
+}
+
+// One end for every road (Quit, the last window closed, a signal): the windows go
+// at once, then the process waits until the engine's network process has stored
+// what the pages wrote and ended by itself. With the web view gone it usually
+// ends within half a second; after SIGTERM or SIGINT it was seen to stay until
+// its client ended, so the wait is bounded by a few of its local-storage commit
+// intervals (about 500 ms each), after which everything written is on disk.
+void end_orderly(GtkApplication* app) noexcept {
+    while (GList* windows = gtk_application_get_windows(app)) {
+        gtk_window_destroy(GTK_WINDOW(windows->data));
+    }
+    constexpr auto deadline = std::chrono::milliseconds(2500);
+    const auto start = std::chrono::steady_clock::now();
+    GMainContext* context = g_main_context_default();
+    while (!network_processes().empty() && std::chrono::steady_clock::now() - start < deadline) {
+        // The engine's own messages run on this context; poll the process table
+        // between them.
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+        g_usleep(20 * 1000);
+    }
 }
 
 void on_application_activate(GApplication* app, gpointer data) noexcept {
@@ -95,6 +181,9 @@ public:
         if (!g_application_id_is_valid(application_id)) {
             return error{error_kind::platform, "invalid application identifier"};
         }
+        // GTK ends the process by itself when it finds no display; asked first, the
+        // client reports it as a start-up failure of its own.
+        if (!gtk_init_check()) return error{error_kind::platform, no_display_message()};
         // The X11 window class, which the desktop entry's StartupWMClass names.
         g_set_prgname(application_id);
         choose_toolkit_renderer();
@@ -115,8 +204,15 @@ public:
 
         const gulong activate = g_signal_connect(app.get(), "activate",
                                                  G_CALLBACK(on_application_activate), &state);
+        guint signal_sources[3] = {};
+        int index = 0;
+        for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+            signal_sources[index++] = g_unix_signal_add(number, on_termination_signal, app.get());
+        }
         // No arguments are passed on: the client has no command-line options.
         const int loop_status = g_application_run(G_APPLICATION(app.get()), 0, nullptr);
+        end_orderly(app.get());
+        for (guint source : signal_sources) g_source_remove(source);
         g_signal_handler_disconnect(app.get(), activate);
         return state.exit_status != 0 ? state.exit_status : loop_status;
     }

@@ -14,4 +14,9 @@ namespace quolvex::gtk {
 // as long as the web view.
 void apply_webview_defaults(WebKitWebView* web_view);
 
+// Refuses drops from other programs on `web_view` while the page's own drags keep
+// the engine's drag and drop. `ancestor` holds the web view (the window, say):
+// it sees a drag enter before the web view does.
+void refuse_outside_drops(GtkWidget* ancestor, WebKitWebView* web_view);
+
 }  // namespace quolvex::gtk

@@ -30,8 +30,10 @@ result<whatwg::url> resolve_app_url(const char* variable, std::string_view compi
     whatwg::url url = std::move(parsed).value();
 
     const bool https = url.scheme() == "https";
+    // Only what the startup page goes to: a loopback host, no user information.
     const bool loopback_http_allowed = http_policy == loopback_http::accepted &&
-                                       url.scheme() == "http" && is_loopback_host(url.hostname());
+                                       url.scheme() == "http" && is_loopback_host(url.hostname()) &&
+                                       url.username().empty() && url.password().empty();
     if ((!https && !loopback_http_allowed) || !url.has_host()) {
         return error{error_kind::invalid_input, std::string(https_required_message)};
     }

@@ -51,11 +51,33 @@ std::optional<found_file> look_up(const asset_table& table, std::string_view nam
     return std::nullopt;
 }
 
+// Every answer of the scheme is for the window's own pages only: another origin
+// can neither run it as a script or style, nor frame it, nor make it sniff.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> confinement_headers = {{
+    {"cross-origin-resource-policy", "same-origin"},
+    {"x-content-type-options", "nosniff"},
+    {"x-frame-options", "DENY"},
+}};
+
+void add_confinement_headers(asset_response& response) {
+    for (const auto& [name, value] : confinement_headers) {
+        response.headers.emplace_back(std::string(name), std::string(value));
+    }
+}
+
+bool is_confinement_header(std::string_view lower_name) noexcept {
+    for (const auto& header : confinement_headers) {
+        if (header.first == lower_name) return true;
+    }
+    return false;
+}
+
 asset_response error_response(std::string message, std::string_view window_origin) {
     asset_response response;
     response.status = 500;
     response.headers = {{"content-type", "text/plain"},
                         {"access-control-allow-origin", std::string(window_origin)}};
+    add_confinement_headers(response);
     response.body = std::move(message);
     return response;
 }
@@ -129,7 +151,8 @@ asset_response serve_asset_request(std::string_view request_url, const asset_tab
         asset_response response;
         response.status = 200;
         for (const auto& [name, value] : security.extra_headers) {
-            response.headers.emplace_back(whatwg::ascii_lowercase(name), value);
+            std::string lower = whatwg::ascii_lowercase(name);
+            if (!is_confinement_header(lower)) response.headers.emplace_back(std::move(lower), value);
         }
         response.headers.emplace_back("access-control-allow-origin", std::string(window_origin));
         response.headers.emplace_back("content-type", std::move(file->content_type));
@@ -137,6 +160,7 @@ asset_response serve_asset_request(std::string_view request_url, const asset_tab
             response.headers.emplace_back("content-security-policy",
                                           std::move(*file->content_security_policy));
         }
+        add_confinement_headers(response);
         response.body = std::move(file->body);
         return response;
     } catch (const std::exception& failure) {

@@ -116,7 +116,7 @@ std::chrono::seconds retry_delay(unsigned attempt) noexcept {
 std::string retry_target(std::string_view failed_address, const whatwg::url& app_url) {
     const auto failed = whatwg::parse(failed_address);
     if (failed && (failed->scheme() == "https" || failed->scheme() == "http") &&
-        failed->scheme() == app_url.scheme() && failed->hostname() != local_page_http_host &&
+        failed->scheme() == app_url.scheme() &&
         is_internal_navigation(*failed, app_url)) {
         return std::string(failed->href());
     }

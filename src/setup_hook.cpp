@@ -23,6 +23,7 @@ status setup_main_window(application& app) {
         .set_resizable(resizable::yes)
         .set_zoom_hotkeys(zoom_hotkeys::enabled)
         .initialization_script(std::move(script).value(), script_frames::top_level_only)
+        .top_frame_allowed(internal_top_frame_patterns(app_url.value()))
         .on_navigation(make_navigation_handler(std::move(handler_copy)))
         .on_new_window(make_new_window_handler())
         .failure_page(std::move(failure_page_copy));

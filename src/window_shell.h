@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 #include "whatwg/url.h"
@@ -24,9 +25,40 @@ struct window_features {
     std::optional<double> x, y, width, height;
 };
 
-using navigation_handler = std::function<bool(const whatwg::url& target)>;
+// Which frame a navigation is for. Some engines cannot tell at the time of the
+// decision; the shell then keeps the top frame on the internal pages by itself and
+// asks again, with `main`, for a top-frame load that it held back.
+enum class frame_kind { main, sub, either };
+// Whether the user asked for it: a user gesture, or a key or button press in the
+// window a few seconds before that no hand-over has used yet.
+enum class user_activation { absent, present };
+enum class request_method { get, post };
+
+// A navigation as the engine reports it, before anything is loaded.
+struct navigation_description {
+    std::string_view target;  // the URL text as the engine gives it
+    frame_kind frame = frame_kind::main;
+    user_activation activation = user_activation::absent;
+    request_method method = request_method::get;
+};
+
+// A page's request for a new window.
+struct new_window_request {
+    std::string_view target;
+    user_activation activation = user_activation::absent;
+    request_method method = request_method::get;
+    window_features features;
+};
+
+// Hands a URL to the operating system; the shell's opener also uses up the
+// activation that allowed it.
+using uri_opener = std::function<void(std::string_view uri)>;
+
+// True to let the navigation proceed in the window.
+using navigation_handler =
+    std::function<bool(const navigation_description& navigation, const uri_opener& open)>;
 using new_window_handler =
-    std::function<new_window_answer(const whatwg::url& target, const window_features& features)>;
+    std::function<new_window_answer(const new_window_request& request, const uri_opener& open)>;
 
 enum class script_frames { top_level_only, all_frames };
 enum class resizable { no, yes };
@@ -50,6 +82,11 @@ public:
     // Shows the client's failure page when a document cannot be loaded or keeps
     // crashing; a retry of an address off the application's host loads `app_url`.
     virtual window_builder& failure_page(whatwg::url app_url) = 0;
+    // What may load in the top frame, as anchored regular expressions over the
+    // whole URL (the subset that engine content rules take: no alternation). A
+    // shell whose engine cannot tell frames apart in the navigation decision holds
+    // every other top-frame load back and asks the navigation handler again.
+    virtual window_builder& top_frame_allowed(std::vector<std::string> patterns) = 0;
     virtual result<window_handle> build() = 0;
 };
 
@@ -60,6 +97,9 @@ public:
     // `first_page` is a path relative to the local-page origin, e.g. "index.html".
     virtual std::unique_ptr<window_builder> create_window_builder(std::string label,
                                                                   std::string first_page) = 0;
+    // Opens `uri` with the operating system's default handler for its scheme and
+    // returns once the facility has returned. Failures are dropped.
+    virtual void open_externally(std::string_view uri) noexcept = 0;
 };
 
 using setup_hook = std::function<status(application&)>;
@@ -76,9 +116,5 @@ public:
 
 // Provided by the platform backend.
 std::unique_ptr<application_builder> default_application_builder();
-
-// Opens `uri` with the operating system's default handler for its scheme and
-// returns once the facility has returned. Failures are dropped.
-void launch_default_handler(std::string_view uri) noexcept;
 
 }  // namespace quolvex

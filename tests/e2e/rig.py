@@ -13,6 +13,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -74,7 +75,6 @@ class Display:
 
 def free_port():
     """A loopback port with nothing listening on it (until someone binds it)."""
-    import socket
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
@@ -95,12 +95,15 @@ class AppServer:
 
     `port`: a fixed port (by default any free one); `tls`: (certificate, key) to serve
     https instead. A request counts only once its request line has been read, so a
-    refused TLS handshake leaves no trace in `requests`."""
+    refused TLS handshake leaves no trace in `requests`. `host`: the loopback
+    address to listen on ("::1" for IPv6)."""
 
-    def __init__(self, port=0, tls=None):
+    def __init__(self, port=0, tls=None, host="127.0.0.1"):
         self.pages = {}          # path -> (content type, body bytes, extra headers)
         self.reports = []        # JSON objects posted to /report
         self.requests = []       # (method, path) of every request
+        self.redirects = {}      # path -> Location of a 302
+        self.delays = {}         # path -> seconds to wait before answering
         self._lock = threading.Lock()
         server = self
 
@@ -124,6 +127,14 @@ class AppServer:
                     self.end_headers()
                     return
                 path = self.path.split("?", 1)[0].split("#", 1)[0]
+                if path in server.delays:
+                    time.sleep(server.delays[path])
+                if path in server.redirects:
+                    self.send_response(302)
+                    self.send_header("Location", server.redirects[path])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 page = server.pages.get(path)
                 if page is None:
                     self.send_response(404)
@@ -152,11 +163,12 @@ class AppServer:
 
         class Server(http.server.ThreadingHTTPServer):
             allow_reuse_address = True
+            address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
 
             def handle_error(self, request, client_address):
                 pass  # a handshake the client refused, a connection it dropped
 
-        self.httpd = Server(("127.0.0.1", port), Handler)
+        self.httpd = Server((host, port), Handler)
         self.httpd.daemon_threads = True
         scheme = "http"
         if tls is not None:
@@ -168,7 +180,8 @@ class AppServer:
                                                     do_handshake_on_connect=False)
             scheme = "https"
         self.port = self.httpd.server_address[1]
-        self.origin = f"{scheme}://127.0.0.1:{self.port}"
+        authority = f"[{host}]" if ":" in host else host
+        self.origin = f"{scheme}://{authority}:{self.port}"
         self._thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self._thread.start()
 
@@ -436,6 +449,30 @@ class Client:
         self.xdotool("windowactivate", "--sync", window, check=False)
         self.xdotool("mousemove", "--window", window, str(int(left + page_x)),
                      str(int(top + page_y)), "click", button)
+
+    def screen_point(self, window, page_x, page_y, page_size):
+        """The screen position of page coordinates, as `click` reckons them."""
+        output = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in output.split() if "=" in line)
+        width, height = int(values["WIDTH"]), int(values["HEIGHT"])
+        return (int(values["X"]) + width - page_size[0] + int(page_x),
+                int(values["Y"]) + height - page_size[1] + int(page_y))
+
+    def drag(self, start, end, steps=15):
+        """Presses the first button at screen point `start`, moves in steps to `end`
+        and releases it there, as a hand would."""
+        (x0, y0), (x1, y1) = start, end
+        self.xdotool("mousemove", "--sync", str(x0), str(y0))
+        self.xdotool("mousedown", "1")
+        for step in range(1, steps + 1):
+            self.xdotool("mousemove", str(x0 + (x1 - x0) * step // steps),
+                         str(y0 + (y1 - y0) * step // steps))
+            time.sleep(0.05)
+        # A few more motions over the target: toolkits answer the first with status.
+        for wiggle in (1, -1, 1, 0):
+            self.xdotool("mousemove", str(x1 + wiggle), str(y1))
+            time.sleep(0.1)
+        self.xdotool("mouseup", "1")
 
     def wait_handed_over(self, count, timeout=10.0):
         """The hand-over returns before the recorder has run: poll for its records."""

@@ -224,6 +224,32 @@ class RemotePage(Sandbox, ClientTestCase):
         self.assert_nothing_launched_and_one_window(client)
 
 
+EMBEDS_THE_STARTUP_PAGE = """<!doctype html><body>
+<p id="startupStatus">remote</p>
+<script>
+var facts = {kind: 'embeds'};
+var script = document.createElement('script');
+script.src = 'quolvex://localhost/bootstrap.js';
+script.onload = function () { facts.script = 'ran'; };
+script.onerror = function () { facts.script = 'refused'; };
+document.body.appendChild(script);
+setTimeout(function () {
+  facts.status = document.getElementById('startupStatus').textContent;
+  fetch('/report', {method: 'POST', body: JSON.stringify(facts)});
+}, 2000);
+</script></body>"""
+
+
+class EmbeddedStartupPage(ClientTestCase):
+    def test_a_remote_page_cannot_run_the_startup_script(self):
+        self.server.page("/", EMBEDS_THE_STARTUP_PAGE)
+        self.start(url=self.server.origin + "/")
+        facts = self.server.wait_report(lambda f: f.get("kind") == "embeds", timeout=45, what="the page")
+        self.assertEqual(facts["script"], "refused")
+        # Had the script run, it would have written its status here.
+        self.assertEqual(facts["status"], "remote")
+
+
 BRIDGE_ABUSE = r"""<!doctype html><body><script>
 function withTimeout(promise, ms) {
   return Promise.race([promise, new Promise(function (resolve) {

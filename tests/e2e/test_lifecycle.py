@@ -1,8 +1,10 @@
 """Ending the client, one instance per session bus, persistence, title and crash recovery."""
 
+import contextlib
 import os
 import shutil
 import signal
+import sys
 import time
 import unittest
 
@@ -36,32 +38,62 @@ class Ending(ClientTestCase):
         self.assertEqual(len(first.windows(".")), 1)
         self.assertEqual(len(shown(self.server, "/")), 1, "the second launch loaded the page")
 
-    def test_cookies_and_local_storage_survive_quit_and_restart(self):
+    def test_writes_made_just_before_the_end_survive_every_way_of_ending(self):
+        """A page writes a fresh token to a cookie and to local storage; the client is
+        ended at once, its whole process group is killed right after it has gone (as
+        a session does at log-out), and the next run finds the token."""
         self.server.page("/", page("App", """<script>
-report({kind: 'stored', cookie: document.cookie, local: localStorage.getItem('kept')});
-document.cookie = 'kept=yes; max-age=86400; path=/';
-localStorage.setItem('kept', 'yes');
-report({kind: 'written'});
+var token = String(Date.now()) + '-' + Math.random().toString(16).slice(2);
+var cookie = (document.cookie.match(/(?:^|; )token=([^;]*)/) || [])[1] || null;
+report({kind: 'stored', cookie: cookie, local: localStorage.getItem('token')});
+document.cookie = 'token=' + token + '; max-age=86400; path=/';
+localStorage.setItem('token', token);
+report({kind: 'written', token: token});
 </script>"""))
         home = make_home()
         self.addCleanup(shutil.rmtree, home, ignore_errors=True)
-
-        first = self.start(url=self.server.origin + "/", home=home)
-        window = first.wait_window(timeout=45)
-        before = self.server.wait_report(lambda f: f["kind"] == "stored", timeout=45, what="the first run")
-        self.assertEqual((before["cookie"], before["local"]), ("", None))
-        self.server.wait_report(lambda f: f["kind"] == "written", what="the writes")
-        # The engine commits local storage in short transactions (about half a
-        # second); a write younger than that can go with the ending process.
-        time.sleep(1.5)
-        first.key(window, "ctrl+q")
-        self.assertEqual(first.wait_exit(), 0)
-
+        rounds = 3
+        kept = {}
+        previous = None
+        for how in ("ctrl+q", "ctrl+w", "SIGTERM"):
+            kept[how] = 0
+            for _ in range(rounds):
+                self.server.reports.clear()
+                client = self.start(url=self.server.origin + "/", home=home)
+                window = client.wait_window(timeout=45)
+                stored = self.server.wait_report(lambda f: f["kind"] == "stored", timeout=45,
+                                                 what="the stored token")
+                written = self.server.wait_report(lambda f: f["kind"] == "written", what="the write")
+                if how == "SIGTERM":
+                    os.kill(client.client_pid(), signal.SIGTERM)
+                else:
+                    client.key(window, how)
+                self.assertEqual(client.wait_exit(timeout=20), 0, how)
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(client.process.pid, signal.SIGKILL)
+                if previous is not None:
+                    # What the previous round wrote just before its end.
+                    kept_now = (stored["cookie"], stored["local"]) == (previous, previous)
+                    kept[previous_how] += kept_now
+                previous, previous_how = written["token"], how
+        # The last round's write, read by one more run.
         self.server.reports.clear()
-        second = self.start(url=self.server.origin + "/", home=home)
-        second.wait_window(timeout=45)
-        after = self.server.wait_report(lambda f: f["kind"] == "stored", timeout=45, what="the second run")
-        self.assertEqual((after["cookie"], after["local"]), ("kept=yes", "yes"))
+        client = self.start(url=self.server.origin + "/", home=home)
+        stored = self.server.wait_report(lambda f: f["kind"] == "stored", timeout=45, what="the last token")
+        kept[previous_how] += (stored["cookie"], stored["local"]) == (previous, previous)
+        print(f"\nwrites kept per way of ending ({rounds} rounds each): {kept}", file=sys.stderr)
+        self.assertEqual(kept, {"ctrl+q": rounds, "ctrl+w": rounds, "SIGTERM": rounds})
+
+    def test_sigint_and_sighup_end_with_status_0(self):
+        self.server.page("/", page("App"))
+        for number in (signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number):
+                self.server.reports.clear()
+                client = self.start(url=self.server.origin + "/")
+                client.wait_window(timeout=45)
+                self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45, what="the page")
+                os.kill(client.client_pid(), number)
+                self.assertEqual(client.wait_exit(timeout=20), 0)
 
     def test_title_stays_when_the_page_changes_its_own(self):
         self.server.page("/", page("App", "<script>document.title = 'Changed by the page';"

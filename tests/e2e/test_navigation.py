@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from rig import ClientTestCase, wait_until
+from rig import AppServer, ClientTestCase, wait_until
 
 PROBE_GLOBALS = r"""
 function probeGlobals() {
@@ -141,12 +141,10 @@ class InjectedScript(ClientTestCase):
         expected = {ident: rerouted for ident, _, _, rerouted in CLICK_CASES}
         expected["no-href"] = False
         self.assertEqual(report["results"], expected)
-        # Rerouted links became navigations of the window: cancelled and handed over.
-        client.wait_handed_over(3)
-        time.sleep(0.5)
-        self.assertEqual(sorted(client.handed_over()),
-                         ["http://nested.example/b", "http://other.example/a",
-                          "mailto:someone@example.org"])
+        # Rerouted links became navigations of the window; clicks that a script
+        # dispatched are no user's, so nothing is handed over.
+        time.sleep(1.0)
+        self.assertEqual(client.handed_over(), [])
         self.assertEqual(len(client.windows(".")), 1)
 
 
@@ -181,29 +179,159 @@ class NavigationGuard(ClientTestCase):
         self.assertEqual(len(client.windows(".")), 1)
         self.assertFalse(self.server.requested("GET", "/own-page"))
 
-    def test_frames_to_other_hosts_and_hostless_targets(self):
-        page = """<!doctype html><body>
-<iframe src="http://frame-host.example/embedded"></iframe>
+    def test_hostile_pages_without_a_click(self):
+        """What loads, what is handed over and what the other server sees, when a
+        page tries to leave or to launch something on its own."""
+        other = AppServer()
+        self.addCleanup(other.close)
+        away = f"http://localhost:{other.port}"
+        for path in [f"/frame-{i}" for i in range(15)] + ["/meta-frame", "/frame-redirected"]:
+            other.page(path, "<!doctype html><p>embedded</p>")
+        self.server.page("/meta", f'<!doctype html><meta http-equiv="refresh" content="0;url={away}/meta-frame">')
+        self.server.redirects["/redirect-frame"] = away + "/frame-redirected"
+        self.server.redirects["/redirect-top"] = away + "/top-redirected"
+        self.server.page("/", HOSTILE_WITHOUT_CLICK.replace("AWAY", away))
+        client = self.start(url=self.server.origin + "/")
+        done = self.server.wait_report(lambda f: f.get("kind") == "done", timeout=60, what="the page")
+        time.sleep(1.0)
+
+        # Every frame loaded inside its frame, whatever host or redirect.
+        expected_frames = [f"/frame-{i}" for i in range(15)] + ["/meta-frame", "/frame-redirected"]
+        with other._lock:
+            seen = sorted(path for method, path in other.requests)
+        self.assertEqual(seen, sorted(expected_frames), "the other server saw only the frames")
+        # The top frame went nowhere, and nothing was handed over.
+        self.assertEqual(done["href"], self.server.origin + "/")
+        still = [f for f in self.server.reports if f.get("kind") == "still-here"]
+        self.assertEqual([f["step"] for f in still], STEPS)
+        for fact in still:
+            self.assertEqual(fact["href"], self.server.origin + "/", fact)
+        self.assertEqual(client.handed_over(), [])
+        self.assertEqual(len(client.windows(".")), 1)
+        self.assertIsNone(done["opened"])
+
+    def test_clicks_hand_over_once_what_the_user_asked_for(self):
+        other = AppServer()
+        self.addCleanup(other.close)
+        away = f"http://localhost:{other.port}"
+        other.page("/late-frame", "<!doctype html><p>late</p>")
+        self.server.page("/slow", "{}", content_type="application/json")
+        self.server.delays["/slow"] = 1.5
+        self.server.redirects["/go"] = away + "/went"
+        self.server.page("/", CLICK_TABLE.replace("AWAY", away))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        layout = self.server.wait_report(lambda f: f.get("kind") == "layout", timeout=45, what="the layout")
+
+        # (button, what the system receives for it)
+        table = [
+            ("link", away + "/clicked"),
+            ("pay", away + "/paid"),                 # waits for the server, then leaves
+            ("go", away + "/went"),                  # an own-host link redirected away
+            ("post", None),                          # a form post: its data would be lost
+            ("mail", "mailto:a@b.test?subject=Hi&body=x"),
+            ("twice", away + "/first"),              # one press, one hand-over
+            ("late-frame", None),                    # a frame made after a click loads
+        ]
+        expected = []
+        for ident, handed in table:
+            with self.subTest(button=ident):
+                client.click(window, *layout[ident], layout["size"])
+                if handed is not None:
+                    expected.append(handed)
+                    client.wait_handed_over(len(expected), timeout=20)
+                else:
+                    time.sleep(2.5)
+                self.assertEqual(client.handed_over(), expected)
+        wait_until(lambda: other.requested("GET", "/late-frame"), what="the late frame")
+        time.sleep(1.0)
+        self.assertEqual(client.handed_over(), expected)
+        with other._lock:
+            self.assertEqual(other.requests, [("GET", "/late-frame")])
+        self.assertEqual(len(client.windows(".")), 1)
+
+
+# One step after another on load; each reports that the page is still here.
+STEPS = ["script", "meta-refresh", "redirect-top", "form-post", "mail", "blank-link-click",
+         "blank-form", "open"]
+
+HOSTILE_WITHOUT_CLICK = """<!doctype html><body>
 <script>
-addEventListener('load', function () {
-  var w = window.open('http://no-gesture.example/');
-  setTimeout(function () { location.href = 'tel:+100'; }, 300);
-  setTimeout(function () { location.href = 'data:text/html,<p>x'; }, 600);
+for (var i = 0; i < 15; i++) {
+  var frame = document.createElement('iframe');
+  frame.src = 'AWAY/frame-' + i;
+  document.body.appendChild(frame);
+}
+</script>
+<iframe src="/meta"></iframe>
+<iframe src="/redirect-frame"></iframe>
+<form id="post" method="post" action="AWAY/post"><input name="card" value="4111"></form>
+<form id="blank-form" target="_blank" action="AWAY/blank-form"></form>
+<a id="blank-link" target="_blank" href="AWAY/blank-link">new tab</a>
+<script>
+function report(fact) { return fetch('/report', {method: 'POST', body: JSON.stringify(fact)}); }
+var opened = null;
+var steps = {
+  'script': function () { location.href = 'AWAY/script-nav'; },
+  'meta-refresh': function () {
+    var meta = document.createElement('meta');
+    meta.httpEquiv = 'refresh';
+    meta.content = '0;url=AWAY/meta-top';
+    document.head.appendChild(meta);
+  },
+  'redirect-top': function () { location.href = '/redirect-top'; },
+  'form-post': function () { document.getElementById('post').submit(); },
+  'mail': function () { location.href = 'mailto:x@y.test?attach=/etc/passwd'; },
+  'blank-link-click': function () { document.getElementById('blank-link').click(); },
+  'blank-form': function () { document.getElementById('blank-form').submit(); },
+  'open': function () { opened = window.open('AWAY/opened'); },
+};
+addEventListener('load', async function () {
+  for (var step of STEPS) {
+    steps[step]();
+    await new Promise(function (resolve) { setTimeout(resolve, 900); });
+    await report({kind: 'still-here', step: step, href: location.href});
+  }
+  await report({kind: 'done', href: location.href, opened: opened});
+});
+</script></body>""".replace("STEPS", repr(STEPS))
+
+CLICK_TABLE = """<!doctype html><body style="margin:0">
+<style>.b { position: absolute; left: 40px; width: 220px; height: 50px; display: block; }</style>
+<a class="b" id="link" style="top:20px" href="AWAY/clicked">link</a>
+<button class="b" id="pay" style="top:90px">pay</button>
+<a class="b" id="go" style="top:160px" href="/go">go</a>
+<form method="post" action="AWAY/posted"><input type="hidden" name="card" value="4111">
+<button class="b" id="post" style="top:230px">post</button></form>
+<a class="b" id="mail" style="top:300px" href="mailto:a@b.test?subject=Hi&attach=/etc/passwd&body=x">mail</a>
+<button class="b" id="twice" style="top:370px">twice</button>
+<button class="b" id="late-frame" style="top:440px">late frame</button>
+<script>
+document.getElementById('pay').addEventListener('click', async function () {
+  await fetch('/slow');
+  location.href = 'AWAY/paid';
+});
+document.getElementById('twice').addEventListener('click', function () {
+  window.open('AWAY/first');
+  location.href = 'AWAY/second';
+});
+document.getElementById('late-frame').addEventListener('click', function () {
   setTimeout(function () {
-    fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'still-here',
-      openNull: w === null, href: location.href})});
-  }, 1200);
+    var frame = document.createElement('iframe');
+    frame.src = 'AWAY/late-frame';
+    document.body.appendChild(frame);
+  }, 1000);
+});
+function centre(id) {
+  var r = document.getElementById(id).getBoundingClientRect();
+  return [r.left + r.width / 2, r.top + r.height / 2];
+}
+addEventListener('load', function () {
+  var fact = {kind: 'layout', size: [innerWidth, innerHeight]};
+  ['link', 'pay', 'go', 'post', 'mail', 'twice', 'late-frame'].forEach(function (id) { fact[id] = centre(id); });
+  fetch('/report', {method: 'POST', body: JSON.stringify(fact)});
 });
 </script></body>"""
-        self.server.page("/", page)
-        client = self.start(url=self.server.origin + "/")
-        client.wait_handed_over(1)
-        still = self.server.wait_report(lambda f: f.get("kind") == "still-here", what="the page")
-        self.assertTrue(still["openNull"])
-        self.assertEqual(still["href"], self.server.origin + "/")
-        time.sleep(0.5)
-        self.assertEqual(client.handed_over(), ["http://frame-host.example/embedded"])
-        self.assertEqual(len(client.windows(".")), 1)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 
 import unittest
 
-from rig import RELEASE_BINARY, ClientTestCase, wait_until
+from rig import RELEASE_BINARY, AppServer, ClientTestCase, wait_until
 
 HTTPS_MESSAGE = "QUOLVEX_URL must be HTTPS (HTTP is allowed only for localhost in debug builds)"
 SETUP_PREFIX = "Failed to setup app: error encountered during setup hook: "
@@ -46,6 +46,30 @@ class MainWindow(ClientTestCase):
         self.assertTrue(client.running())
 
 
+    def test_dev_build_goes_to_ipv6_loopback(self):
+        server = AppServer(host="::1")
+        self.addCleanup(server.close)
+        server.page("/", SIZE_REPORTER)
+        client = self.start(url=server.origin + "/")
+        server.wait_report(lambda f: f["kind"] == "load", timeout=45, what="the app page at [::1]")
+        self.assertTrue(client.running())
+
+
+class NoDisplay(ClientTestCase):
+    def test_without_a_display_the_start_fails_with_101_and_says_why(self):
+        for display in ("", ":97"):
+            with self.subTest(display=display):
+                client = self.start(url=self.server.origin + "/",
+                                    env={"DISPLAY": display, "WAYLAND_DISPLAY": ""})
+                self.assertEqual(client.wait_exit(), 101)
+                lines = [line for line in client.stderr().splitlines()
+                         if line and not line.startswith("dbus-daemon")]
+                self.assertTrue(lines, "nothing said")
+                self.assertTrue(lines[-1].startswith("failed to run Quolvex desktop application: "),
+                                lines)
+                self.assertEqual(self.server.requests, [])
+
+
 class RejectedUrl(ClientTestCase):
     CASES = [
         ("", "relative URL without a base"),
@@ -55,6 +79,8 @@ class RejectedUrl(ClientTestCase):
         ("ftp://example.com/", HTTPS_MESSAGE),
         ("http://example.com/", HTTPS_MESSAGE),
         ("example.com:8080", HTTPS_MESSAGE),
+        # Loopback http with user information: the startup page would not go there.
+        ("http://user:pw@127.0.0.1:9/", HTTPS_MESSAGE),
     ]
 
     def test_rejected_url_ends_with_101_and_no_window(self):

@@ -1,11 +1,14 @@
 """Web view defaults: extra mouse buttons, downloads, edit keys, camera requests."""
 
 import os
+import subprocess
 import time
 import unittest
 
 from page_helpers import page, shown
 from rig import ClientTestCase, wait_until
+
+DRAG_SOURCE = os.environ.get("QUOLVEX_DRAG_SOURCE", "")
 
 
 def deny(client, dialog):
@@ -62,6 +65,78 @@ addEventListener('mouseup', seen);
                                 what="the cancelled mouseup")
         time.sleep(1.0)
         self.assertEqual(len(shown(self.server, "/")), 2, "a cancelled mouseup still went back")
+
+
+DRAG_PAGE = """
+<div id="item" draggable="true" style="position:fixed;left:100px;top:100px;width:150px;height:80px;background:#8cf">item</div>
+<div id="zone" style="position:fixed;left:500px;top:300px;width:400px;height:300px;background:#fc8">zone</div>
+<script>
+var counts = {};
+function count(e) { counts[e.type] = (counts[e.type] || 0) + 1; }
+var item = document.getElementById('item'), zone = document.getElementById('zone');
+item.addEventListener('dragstart', function (e) {
+  count(e);
+  e.dataTransfer.setData('text/plain', 'payload-' + Date.now());
+});
+['dragenter', 'dragover'].forEach(function (type) {
+  addEventListener(type, function (e) { count(e); e.preventDefault(); });
+});
+addEventListener('drop', function (e) {
+  e.preventDefault();
+  report({kind: 'drop', counts: counts, text: e.dataTransfer.getData('text/plain'),
+          files: e.dataTransfer.files.length, types: Array.from(e.dataTransfer.types)});
+});
+addEventListener('load', function () {
+  function centre(el) { var r = el.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; }
+  report({kind: 'layout', item: centre(item), zone: centre(zone), size: [innerWidth, innerHeight]});
+});
+setInterval(function () { report({kind: 'counts', counts: counts}); }, 500);
+</script>"""
+
+
+class Drops(ClientTestCase):
+    def test_drags_inside_the_page_drop_and_drops_from_outside_are_refused(self):
+        self.server.page("/", page("Drag", DRAG_PAGE))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        layout = self.server.wait_report(lambda f: f["kind"] == "layout", timeout=45, what="the page")
+        zone = client.screen_point(window, *layout["zone"], layout["size"])
+
+        # From another program: a file and a line of text dragged onto the zone.
+        marker = os.path.join(client.home, "dropped-file.txt")
+        with open(marker, "w") as f:
+            f.write("must not reach the page")
+        source = subprocess.Popen([DRAG_SOURCE, marker], env=client.environment,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(source.wait, 10)
+        self.addCleanup(source.terminate)
+        source_window = wait_until(
+            lambda: client.xdotool("search", "--onlyvisible", "--name", "^drag-source$",
+                                   check=False).split(), what="the drag source")[0]
+        client.xdotool("windowmove", "--sync", source_window, "1600", "950", check=False)
+        client.xdotool("windowactivate", "--sync", source_window, check=False)
+        geometry = dict(line.split("=", 1) for line in
+                        client.xdotool("getwindowgeometry", "--shell", source_window).split()
+                        if "=" in line)
+        start = (int(geometry["X"]) + 100, int(geometry["Y"]) + 100)
+        self.server.reports.clear()
+        client.drag(start, zone)
+        # The page keeps reporting its counts; several reports after the release
+        # show no drag event at all.
+        wait_until(lambda: len([f for f in self.server.reports if f["kind"] == "counts"]) >= 4,
+                   what="the page's counts")
+        self.assertFalse([f for f in self.server.reports if f["kind"] == "drop"])
+        self.assertEqual([f["counts"] for f in self.server.reports if f["kind"] == "counts"][-1], {})
+
+        # Inside the page: the engine's own drag and drop, with its data.
+        item = client.screen_point(window, *layout["item"], layout["size"])
+        client.drag(item, zone)
+        drop = self.server.wait_report(lambda f: f["kind"] == "drop", what="the drop")
+        self.assertTrue(drop["text"].startswith("payload-"), drop)
+        self.assertEqual(drop["files"], 0)
+        self.assertEqual(drop["counts"]["dragstart"], 1)
+        self.assertGreaterEqual(drop["counts"]["dragover"], 1)
+        self.assertTrue(client.running())
 
 
 class PageDefaults(ClientTestCase):

@@ -76,8 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "Command plugin:window|start_dragging not allowed by ACL"},
         decision_case{"remote_client", remote_page, "greet", invocation_outcome::refused,
                       "Command greet not allowed by ACL"},
+        // Only the exact origin is the local page.
         decision_case{"local_with_a_port", "quolvex://localhost:3/index.html", "greet",
-                      invocation_outcome::refused, "Command greet not found"},
+                      invocation_outcome::refused, "Command greet not allowed by ACL"},
+        decision_case{"local_with_user_information", "quolvex://u@localhost/index.html", "greet",
+                      invocation_outcome::refused, "Command greet not allowed by ACL"},
         decision_case{"other_host_of_local_scheme", "quolvex://evil/index.html", "greet",
                       invocation_outcome::refused, "Command greet not allowed by ACL"},
         decision_case{"loopback_http", "http://localhost:8080/", "greet",

@@ -114,8 +114,10 @@ TEST(AppUrlLoopbackHttp, DevelopmentBuildsAcceptLoopbackHostsOnly) {
         EXPECT_EQ(url->pathname(), "/");
         EXPECT_FALSE(url->has_query());
     }
+    // User information would keep the startup page from going there.
     for (const char* refused : {"http://example.com/", "http://localhost.example.com/",
-                                "http://127.0.0.2/", "ws://localhost/"}) {
+                                "http://127.0.0.2/", "ws://localhost/", "http://u@localhost:3000/",
+                                "http://u:p@127.0.0.1/", "http://:p@[::1]/"}) {
         auto url = resolve_app_url(refused, fallback, loopback_http::accepted);
         ASSERT_FALSE(url) << refused;
         EXPECT_EQ(url.error().message, https_required_message);

@@ -234,22 +234,29 @@ TEST(asset_serving, missing_or_corrupt_index_gives_500_with_the_name) {
         EXPECT_THAT(response.headers,
                     ::testing::UnorderedElementsAre(
                         std::pair("content-type"s, "text/plain"s),
-                        std::pair("access-control-allow-origin"s, "http://127.0.0.1:8080"s)))
+                        std::pair("access-control-allow-origin"s, "http://127.0.0.1:8080"s),
+                        std::pair("cross-origin-resource-policy"s, "same-origin"s),
+                        std::pair("x-content-type-options"s, "nosniff"s),
+                        std::pair("x-frame-options"s, "DENY"s)))
             << c.url;
     }
 }
 
+// The confinement headers cannot be configured away or doubled.
 TEST(asset_serving, success_headers_in_lower_case_with_extra_headers_first) {
     security_config security = startup_security();
-    security.extra_headers = {{"X-Frame-Options", "DENY"}, {"Cross-Origin-Opener-Policy", "same-origin"}};
+    security.extra_headers = {{"X-Frame-Options", "SAMEORIGIN"},
+                              {"Cross-Origin-Opener-Policy", "same-origin"}};
     const asset_response response = serve_asset_request(
         "quolvex://localhost/bootstrap.css", built_in_asset_table(), security, "null");
     ASSERT_EQ(response.status, 200);
     EXPECT_THAT(response.headers,
-                ElementsAre(std::pair("x-frame-options"s, "DENY"s),
-                            std::pair("cross-origin-opener-policy"s, "same-origin"s),
+                ElementsAre(std::pair("cross-origin-opener-policy"s, "same-origin"s),
                             std::pair("access-control-allow-origin"s, "null"s),
-                            std::pair("content-type"s, "text/css"s)));
+                            std::pair("content-type"s, "text/css"s),
+                            std::pair("cross-origin-resource-policy"s, "same-origin"s),
+                            std::pair("x-content-type-options"s, "nosniff"s),
+                            std::pair("x-frame-options"s, "DENY"s)));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "navigation.h"
-#include "test_platform.h"
 
 namespace quolvex {
 namespace {
@@ -46,9 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
         navigation_case{app, "about:srcdoc", false},
         navigation_case{app, "quolvex://localhost", true},
         navigation_case{app, "quolvex://localhost/bootstrap.js?x", true},
-        navigation_case{app, "quolvex://elsewhere/", true},
-        navigation_case{app, "http://quolvex.localhost/index.html", true},
-        navigation_case{app, "https://quolvex.localhost/", true},
+        // Only the exact local-page origin; no http name stands in for it.
+        navigation_case{app, "quolvex://elsewhere/", false},
+        navigation_case{app, "quolvex://localhost:1/", false},
+        navigation_case{app, "quolvex://u@localhost/", false},
+        navigation_case{app, "QUOLVEX://localhost/", true},
+        navigation_case{app, "http://quolvex.localhost/index.html", false},
+        navigation_case{app, "https://quolvex.localhost/", false},
         navigation_case{app, "https://app.example.com/deep/path?q#f", true},
         navigation_case{app, "https://APP.Example.com/", true},
         navigation_case{app, "https://app.example.com:8443/", true},
@@ -78,37 +84,171 @@ INSTANTIATE_TEST_SUITE_P(
         navigation_case{"mailto:x@y.z", "about:blank", true},
         navigation_case{"mailto:x@y.z", "quolvex://localhost/", true}));
 
-class Handover : public testing::Test {
+
+// --- decisions -------------------------------------------------------------
+
+struct decision_case {
+    std::string_view name;
+    std::string_view target;
+    frame_kind frame;
+    user_activation activation;
+    request_method method;
+    navigation_verdict verdict;
+};
+void PrintTo(const decision_case& c, std::ostream* out) { *out << c.name; }
+
+class NavigationDecision : public testing::TestWithParam<decision_case> {};
+
+constexpr auto main_frame = frame_kind::main, sub_frame = frame_kind::sub,
+               either_frame = frame_kind::either;
+constexpr auto active = user_activation::present, inactive = user_activation::absent;
+constexpr auto get = request_method::get, post = request_method::post;
+constexpr auto proceed = navigation_verdict::proceed, cancel = navigation_verdict::cancel,
+               hand_over = navigation_verdict::hand_over;
+
+TEST_P(NavigationDecision, Decides) {
+    const auto& c = GetParam();
+    const navigation_description how{c.target, c.frame, c.activation, c.method};
+    EXPECT_EQ(decide_navigation(parsed(c.target), how, parsed(app)), c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NavigationDecision,
+    testing::Values(
+        decision_case{"app_page_without_activation", "https://app.example.com/x", main_frame, inactive, get, proceed},
+        decision_case{"app_form_post", "https://app.example.com/login", main_frame, inactive, post, proceed},
+        decision_case{"local_page", "quolvex://localhost", main_frame, inactive, get, proceed},
+        decision_case{"blank_in_a_frame", "about:blank", sub_frame, inactive, get, proceed},
+        decision_case{"other_host_clicked", "https://other.test/", main_frame, active, get, hand_over},
+        decision_case{"other_host_by_script", "https://other.test/", main_frame, inactive, get, cancel},
+        decision_case{"other_host_form_post", "https://other.test/pay", main_frame, active, post, cancel},
+        decision_case{"other_host_form_get", "https://other.test/search?q=1", main_frame, active, get, hand_over},
+        decision_case{"frame_of_another_host", "https://captcha.test/", sub_frame, inactive, get, proceed},
+        decision_case{"frame_post_to_its_host", "https://pay.test/card", sub_frame, active, post, proceed},
+        decision_case{"frame_not_yet_known", "http://maps.test/", either_frame, active, get, proceed},
+        decision_case{"mail_clicked", "mailto:a@b.test", main_frame, active, get, hand_over},
+        decision_case{"mail_clicked_in_a_frame", "mailto:a@b.test", sub_frame, active, get, hand_over},
+        decision_case{"mail_by_script", "mailto:a@b.test", either_frame, inactive, get, cancel},
+        decision_case{"data_in_a_frame", "data:text/html,x", sub_frame, active, get, cancel},
+        decision_case{"file_clicked", "file:///etc/passwd", main_frame, active, get, cancel},
+        decision_case{"tel_clicked", "tel:+100", main_frame, active, get, cancel},
+        decision_case{"local_scheme_other_host", "quolvex://evil/", main_frame, active, get, cancel}));
+
+TEST(NewWindowDecision, HandsOverOnlyWebAndMailThatTheUserAskedFor) {
+    struct row {
+        std::string_view target;
+        user_activation activation;
+        request_method method;
+        navigation_verdict verdict;
+    };
+    for (const row& r : {row{"https://app.example.com/x", active, get, hand_over},
+                         row{"http://other.test/", active, get, hand_over},
+                         row{"mailto:a@b.test", active, get, hand_over},
+                         row{"http://other.test/", inactive, get, cancel},
+                         row{"http://other.test/", active, post, cancel},
+                         row{"about:blank", active, get, cancel},
+                         row{"data:,x", active, get, cancel}}) {
+        EXPECT_EQ(decide_new_window(parsed(r.target), {r.target, r.activation, r.method, {}}), r.verdict)
+            << r.target;
+    }
+}
+
+TEST(MailHandover, KeepsTheAddressAndOnlyTheHarmlessFields) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"mailto:a@b.test", "mailto:a@b.test"},
+        {"mailto:a@b.test?", "mailto:a@b.test"},
+        {"mailto:a@b.test?subject=Hi%20there&body=x#frag", "mailto:a@b.test?subject=Hi%20there&body=x"},
+        {"mailto:a@b.test?attach=/etc/passwd&cc=c@d.test", "mailto:a@b.test?cc=c@d.test"},
+        {"mailto:?To=x@y.test&BCC=z@y.test&In-Reply-To=1", "mailto:?To=x@y.test&BCC=z@y.test"},
+        {"mailto:a@b.test?attachment=x&%61ttach=y&subjectx=z&&body", "mailto:a@b.test?body"},
+        {"mailto:a@b.test,c@d.test?subject=s", "mailto:a@b.test,c@d.test?subject=s"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(mailto_for_handover(parsed(input)), expected) << input;
+    }
+}
+
+// --- handlers with a recording opener ---------------------------------------
+
+class Handlers : public testing::Test {
 protected:
-    void SetUp() override { test::launched_uris().clear(); }
+    std::vector<std::string> opened;
+    uri_opener record = [this](std::string_view uri) { opened.emplace_back(uri); };
 };
 
-TEST_F(Handover, OnlyWebAndMailAddressesReachTheSystem) {
-    for (auto text : {"https://a.test/x", "http://b.test/", "mailto:c@d.test", "tel:123",
-                      "data:,x", "file:///tmp/x", "ftp://e.test/", "javascript:void(0)"}) {
-        open_in_system_browser(parsed(text));
-    }
-    EXPECT_EQ(test::launched_uris(),
-              (std::vector<std::string>{"https://a.test/x", "http://b.test/", "mailto:c@d.test"}));
-}
-
-TEST_F(Handover, TheNavigationHandlerCancelsAndHandsOverExternalTargets) {
+TEST_F(Handlers, NavigationHandlerProceedsCancelsAndHandsOver) {
     auto handler = make_navigation_handler(parsed(app));
-    EXPECT_TRUE(handler(parsed("https://www.app.example.com/next")));
-    EXPECT_TRUE(handler(parsed("quolvex://localhost/")));
-    EXPECT_FALSE(handler(parsed("https://other.test/page")));
-    EXPECT_FALSE(handler(parsed("tel:123")));
-    EXPECT_FALSE(handler(parsed("mailto:a@b.test")));
-    EXPECT_EQ(test::launched_uris(),
-              (std::vector<std::string>{"https://other.test/page", "mailto:a@b.test"}));
+    const auto decide = [&](std::string_view target, user_activation activation,
+                            frame_kind frame = frame_kind::main) {
+        return handler({target, frame, activation, request_method::get}, record);
+    };
+    EXPECT_TRUE(decide("https://www.app.example.com/next", inactive));
+    EXPECT_TRUE(decide("http://frame.test/", inactive, frame_kind::sub));
+    EXPECT_FALSE(decide("https://other.test/by-script", inactive));
+    EXPECT_FALSE(decide("https://other.test/page", active));
+    EXPECT_FALSE(decide("mailto:a@b.test?attach=x&subject=s", active));
+    EXPECT_FALSE(decide("tel:123", active));
+    // Unparsable targets are cancelled, not let through.
+    EXPECT_FALSE(decide("http://[::1", active));
+    EXPECT_FALSE(decide("https://exa mple.test/", active));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://other.test/page", "mailto:a@b.test?subject=s"}));
 }
 
-TEST_F(Handover, TheNewWindowHandlerRefusesAlwaysAndHandsOverEvenTheAppHost) {
+TEST_F(Handlers, NewWindowHandlerRefusesAlways) {
     auto handler = make_new_window_handler();
-    EXPECT_EQ(handler(parsed("https://app.example.com/x"), {}), new_window_answer::deny);
-    EXPECT_EQ(handler(parsed("about:blank"), {}), new_window_answer::deny);
-    EXPECT_EQ(handler(parsed("data:,x"), {}), new_window_answer::deny);
-    EXPECT_EQ(test::launched_uris(), (std::vector<std::string>{"https://app.example.com/x"}));
+    EXPECT_EQ(handler({"https://app.example.com/x", active, get, {}}, record), new_window_answer::deny);
+    EXPECT_EQ(handler({"https://popup.test/", inactive, get, {}}, record), new_window_answer::deny);
+    EXPECT_EQ(handler({"not a url", active, get, {}}, record), new_window_answer::deny);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://app.example.com/x"}));
+}
+
+// --- activation ----------------------------------------------------------------
+
+TEST(Activation, OnePressAllowsOneHandOverWithinFiveSeconds) {
+    using namespace std::chrono_literals;
+    const activation_tracker::clock::time_point t0{};
+    activation_tracker tracker;
+    EXPECT_EQ(tracker.state(t0, true), inactive) << "a gesture needs a press behind it";
+    tracker.note_press(t0);
+    EXPECT_EQ(tracker.state(t0 + 4900ms, false), active);
+    EXPECT_EQ(tracker.state(t0 + 5100ms, false), inactive);
+    EXPECT_EQ(tracker.state(t0 + 9s, true), active) << "the engine saw the gesture";
+    tracker.use();
+    EXPECT_EQ(tracker.state(t0 + 1s, true), inactive) << "one hand-over per press";
+    tracker.note_press(t0 + 10s);
+    EXPECT_EQ(tracker.state(t0 + 12s, false), active);
+}
+
+// --- the top-frame patterns agree with the decision ---------------------------
+
+TEST(TopFramePatterns, MatchExactlyTheInternalWebAndLocalUrls) {
+    const std::string_view apps[] = {app, www_app, "https://www.www.app.example.com/",
+                                     "http://localhost:8080/", "http://[::1]:3000/",
+                                     "https://192.168.0.1/"};
+    const std::string_view targets[] = {
+        "https://app.example.com/", "https://app.example.com:8443/a?b#c",
+        "https://www.app.example.com/", "https://www.www.app.example.com/",
+        "https://user:pw@app.example.com/", "https://app.example.com@evil.test/",
+        "https://app.example.com.evil.test/", "https://appxexample.com/",
+        "https://sub.app.example.com/", "http://app.example.com/", "http://localhost/",
+        "http://localhost:1/x", "http://www.localhost:8080/", "http://localhostx/",
+        "http://[::1]/", "http://[::2]/", "https://192.168.0.1/", "https://192.168.0.10/",
+        "https://192a168a0a1/", "quolvex://localhost", "quolvex://localhost/index.html",
+        "quolvex://localhost:1/", "quolvex://localhostx/", "quolvex://evil/", "about:blank",
+        "about:blank#x", "data:text/html,x", "mailto:a@app.example.com"};
+    for (std::string_view a : apps) {
+        std::vector<std::regex> patterns;
+        for (const std::string& p : internal_top_frame_patterns(parsed(a))) {
+            patterns.emplace_back(p, std::regex::ECMAScript | std::regex::icase);
+        }
+        for (std::string_view t : targets) {
+            const whatwg::url target = parsed(t);
+            const std::string href(target.href());
+            bool matched = false;
+            for (const auto& pattern : patterns) matched = matched || std::regex_search(href, pattern);
+            EXPECT_EQ(matched, is_internal_navigation(target, parsed(a))) << href << " in " << a;
+        }
+    }
 }
 
 }  // namespace
