@@ -134,6 +134,18 @@ class parser {
   bool is_authority_end(int c) const noexcept {
     return c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\');
   }
+  // The end of the path segment that continues at `from`: the next '/', '\\'
+  // when special, and '?' or '#' unless the path start state was overridden.
+  std::ptrdiff_t segment_end(std::ptrdiff_t from, bool override_state) const noexcept {
+    const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(input_.size());
+    for (; from < length; ++from) {
+      const char c = input_[static_cast<std::size_t>(from)];
+      if (c == '/' || (c == '\\' && url_.special) || (!override_state && (c == '?' || c == '#'))) {
+        break;
+      }
+    }
+    return from;
+  }
   bool is_host_delimiter(int c) const noexcept {
     return is_authority_end(c) || c == ':' || c == '[' || c == ']';
   }
@@ -149,6 +161,7 @@ std::optional<failure> parser::run(state start, bool override_state) {
   bool at_sign_seen = false;
   bool inside_brackets = false;
   bool password_token_seen = false;
+  bool segment_in_path = false;  // the path state appended its segment directly
   const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(input_.size());
 
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
@@ -483,7 +496,10 @@ std::optional<failure> parser::run(state start, bool override_state) {
       case state::path:
         if (c == eof || is_special_slash(c) || (!override_state && (c == '?' || c == '#'))) {
           const bool slash = is_special_slash(c);
-          if (is_double_dot(buffer)) {
+          if (segment_in_path) {
+            // Already appended below.
+            segment_in_path = false;
+          } else if (is_double_dot(buffer)) {
             shorten_path(url_);
             if (!slash) url_.path.push_back('/');
           } else if (is_single_dot(buffer) && !slash) {
@@ -504,15 +520,29 @@ std::optional<failure> parser::run(state start, bool override_state) {
             st = state::fragment;
           }
         } else {
-          std::ptrdiff_t end = pointer + 1;
-          while (end < length && !is_special_slash(at(end)) && at(end) != '/' &&
-                 (override_state || (at(end) != '?' && at(end) != '#'))) {
-            ++end;
+          // Take the segment's bytes up to the next delimiter at once.
+          std::ptrdiff_t end = segment_end(pointer + 1, override_state);
+          // Only a segment that starts with '.' or '%' can be a dot segment
+          // (percent-encoding never yields "%2E"), and a Windows drive letter
+          // matters only as a file URL's first segment. Any other segment goes
+          // straight into the path, together with the segments that follow
+          // it up to one that could be either.
+          if (buffer.empty() && c != '.' && c != '%' &&
+              !(url_.path.empty() && url_.scheme == "file")) {
+            while (end < length && input_[static_cast<std::size_t>(end)] == '/' &&
+                   at(end + 1) != '.' && at(end + 1) != '%') {
+              end = segment_end(end + 1, override_state);
+            }
+            url_.path.push_back('/');
+            append_encoded(url_.path, input_.substr(static_cast<std::size_t>(pointer),
+                                                    static_cast<std::size_t>(end - pointer)),
+                           encode_set::path);
+            segment_in_path = true;
+          } else {
+            append_encoded(buffer, input_.substr(static_cast<std::size_t>(pointer),
+                                                 static_cast<std::size_t>(end - pointer)),
+                           encode_set::path);
           }
-          append_encoded(buffer,
-                         input_.substr(static_cast<std::size_t>(pointer),
-                                       static_cast<std::size_t>(end - pointer)),
-                         encode_set::path);
           pointer = end - 1;
         }
         break;

@@ -141,6 +141,21 @@ TEST(Components, HostKinds) {
   }
 }
 
+// Runs of plain segments are copied at once; the segments around them still
+// get dot-segment, drive-letter and backslash handling.
+TEST(Components, PathSegmentsAroundPlainRuns) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://h/a/b/c/../d/./e/%2e%2E/f", "https://h/a/b/d/f"},
+      {"https://h/a/b\\c/.%2e/d/", "https://h/a/b/d/"},
+      {"https://h/a b/c^d/\xC3\xA9/x?q", "https://h/a%20b/c%5Ed/%C3%A9/x?q"},
+      {"http://h/a//b///.", "http://h/a//b///"},
+      {"https://h/a/.hidden/..", "https://h/a/"},
+      {"file:///a/../C|/x", "file:///C:/x"},
+      {"foo://h/a/b/../c\\d", "foo://h/a/c\\d"},
+  };
+  for (const auto& [input, href] : cases) EXPECT_EQ(parse_ok(input).href(), href) << input;
+}
+
 TEST(Components, DefaultPortIsDropped) {
   const auto u = parse_ok("https://example.com:443/");
   EXPECT_EQ(u.href(), "https://example.com/");
