@@ -66,6 +66,11 @@ constexpr bool starts_with_windows_drive_letter(std::string_view s) noexcept {
   return s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
+// ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.)
+constexpr bool is_scheme_code_point(char c) noexcept {
+  return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -134,6 +139,15 @@ class parser {
   bool is_authority_end(int c) const noexcept {
     return c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\');
   }
+  // The first '@' or end of the authority from `from`, or the input's size.
+  std::size_t at_sign_or_authority_end(std::size_t from) const noexcept {
+    const bool special = url_.special;
+    for (; from < input_.size(); ++from) {
+      const char c = input_[from];
+      if (c == '@' || c == '/' || c == '?' || c == '#' || (special && c == '\\')) break;
+    }
+    return from;
+  }
   // The end of the path segment that continues at `from`: the next '/', '\\'
   // when special, and '?' or '#' unless the path start state was overridden.
   std::ptrdiff_t segment_end(std::ptrdiff_t from, bool override_state) const noexcept {
@@ -178,9 +192,15 @@ std::optional<failure> parser::run(state start, bool override_state) {
         break;
 
       case state::scheme:
-        if (c != eof && (is_ascii_alpha(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) ||
-                         c == '+' || c == '-' || c == '.')) {
-          buffer.push_back(to_lower(static_cast<char>(c)));
+        if (c != eof && is_scheme_code_point(static_cast<char>(c))) {
+          // Take the run of scheme code points at once.
+          std::size_t end = static_cast<std::size_t>(pointer) + 1;
+          while (end < input_.size() && is_scheme_code_point(input_[end])) ++end;
+          const std::size_t start = buffer.size();
+          buffer.append(input_.substr(static_cast<std::size_t>(pointer),
+                                      end - static_cast<std::size_t>(pointer)));
+          for (std::size_t i = start; i < buffer.size(); ++i) buffer[i] = to_lower(buffer[i]);
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         } else if (c == ':') {
           url_.scheme = std::move(buffer);
           buffer.clear();
@@ -307,12 +327,8 @@ std::optional<failure> parser::run(state start, bool override_state) {
         if (!at_sign_seen && buffer.empty()) {
           // Without an '@' before the end of the authority the state only
           // rewinds to its start, so go to the host state directly.
-          std::ptrdiff_t end = pointer;
-          while (end < length && input_[static_cast<std::size_t>(end)] != '@' &&
-                 !is_authority_end(at(end))) {
-            ++end;
-          }
-          if (end == length || input_[static_cast<std::size_t>(end)] != '@') {
+          const std::size_t end = at_sign_or_authority_end(static_cast<std::size_t>(pointer));
+          if (end == input_.size() || input_[end] != '@') {
             st = state::host;
             --pointer;
             break;
@@ -336,7 +352,11 @@ std::optional<failure> parser::run(state start, bool override_state) {
           buffer.clear();
           st = state::host;
         } else {
-          buffer.push_back(static_cast<char>(c));
+          // Take the bytes up to the next '@' or the end of the authority at once.
+          const std::size_t end = at_sign_or_authority_end(static_cast<std::size_t>(pointer));
+          buffer.append(input_.substr(static_cast<std::size_t>(pointer),
+                                      end - static_cast<std::size_t>(pointer)));
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
 
@@ -372,7 +392,11 @@ std::optional<failure> parser::run(state start, bool override_state) {
 
       case state::port:
         if (c != eof && is_ascii_digit(static_cast<char>(c))) {
-          buffer.push_back(static_cast<char>(c));
+          std::size_t end = static_cast<std::size_t>(pointer) + 1;
+          while (end < input_.size() && is_ascii_digit(input_[end])) ++end;
+          buffer.append(input_.substr(static_cast<std::size_t>(pointer),
+                                      end - static_cast<std::size_t>(pointer)));
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         } else if (c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\')) {
           if (!buffer.empty()) {
             std::uint32_t port = 0;
@@ -620,16 +644,15 @@ parse_result parse(std::string_view input, const url* base) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   // "Remove all ASCII tab or newline from input."
+  // Inputs almost never hold any, so look for them (memchr) before copying.
   std::string cleaned;
-  for (char c : input) {
-    if (is_ascii_tab_or_newline(c)) {
-      cleaned.reserve(input.size());
-      for (char d : input) {
-        if (!is_ascii_tab_or_newline(d)) cleaned.push_back(d);
-      }
-      input = cleaned;
-      break;
+  if (input.find('\t') != input.npos || input.find('\n') != input.npos ||
+      input.find('\r') != input.npos) {
+    cleaned.reserve(input.size());
+    for (char c : input) {
+      if (!is_ascii_tab_or_newline(c)) cleaned.push_back(c);
     }
+    input = cleaned;
   }
   url_record record;
   parser p(input, base, record);
