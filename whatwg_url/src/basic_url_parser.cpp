@@ -196,10 +196,10 @@ std::optional<failure> parser::run(state start, bool override_state) {
           // Take the run of scheme code points at once.
           std::size_t end = static_cast<std::size_t>(pointer) + 1;
           while (end < input_.size() && is_scheme_code_point(input_[end])) ++end;
-          const std::size_t start = buffer.size();
+          const std::size_t lowered = buffer.size();
           buffer.append(input_.substr(static_cast<std::size_t>(pointer),
                                       end - static_cast<std::size_t>(pointer)));
-          for (std::size_t i = start; i < buffer.size(); ++i) buffer[i] = to_lower(buffer[i]);
+          for (std::size_t i = lowered; i < buffer.size(); ++i) buffer[i] = to_lower(buffer[i]);
           pointer = static_cast<std::ptrdiff_t>(end) - 1;
         } else if (c == ':') {
           url_.scheme = std::move(buffer);
