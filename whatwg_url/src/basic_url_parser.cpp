@@ -5,6 +5,7 @@
 // component percent-encodes bytes >= 0x80, which is the same as UTF-8
 // percent-encoding the code point; hosts are decoded as a whole by the host
 // parser. Bytes that are not valid UTF-8 are percent-encoded as they are.
+#include <array>
 #include <cstddef>
 #include <limits>
 
@@ -116,6 +117,29 @@ void copy_authority(url_record& record, const url& base) {
   record.port = base.port_number() ? *base.port_number() : -1;
 }
 
+// Classes of the bytes that end a run in some state, for scanning runs with
+// one table lookup per byte.
+enum : unsigned {
+  slash_byte = 1,              // '/'
+  query_or_fragment_byte = 2,  // '?' '#'
+  backslash_byte = 4,          // '\\'
+  at_sign_byte = 8,            // '@'
+  host_delimiter_byte = 16,    // ':' '[' ']'
+  space_byte = 32,             // ' '
+};
+
+constexpr std::array<unsigned char, 256> make_byte_classes() {
+  std::array<unsigned char, 256> classes{};
+  classes['/'] = slash_byte;
+  classes['?'] = classes['#'] = query_or_fragment_byte;
+  classes['\\'] = backslash_byte;
+  classes['@'] = at_sign_byte;
+  classes[':'] = classes['['] = classes[']'] = host_delimiter_byte;
+  classes[' '] = space_byte;
+  return classes;
+}
+inline constexpr std::array<unsigned char, 256> byte_classes = make_byte_classes();
+
 class parser {
  public:
   parser(std::string_view input, const url* base, url_record& url)
@@ -136,32 +160,32 @@ class parser {
                                                        : std::string_view{};
   }
   bool is_special_slash(int c) const noexcept { return c == '/' || (url_.special && c == '\\'); }
-  bool is_authority_end(int c) const noexcept {
-    return c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\');
+  // The end of the authority: '/', '?', '#', and '\\' when special.
+  unsigned authority_end_bytes() const noexcept {
+    return slash_byte | query_or_fragment_byte | (url_.special ? backslash_byte : 0u);
   }
-  // The first '@' or end of the authority from `from`, or the input's size.
-  std::size_t at_sign_or_authority_end(std::size_t from) const noexcept {
-    const bool special = url_.special;
-    for (; from < input_.size(); ++from) {
-      const char c = input_[from];
-      if (c == '@' || c == '/' || c == '?' || c == '#' || (special && c == '\\')) break;
+  // The first byte from `from` in one of the classes `stop`, or the input's size.
+  std::size_t find_byte(std::size_t from, unsigned stop) const noexcept {
+    while (from < input_.size() && (byte_classes[static_cast<unsigned char>(input_[from])] & stop) == 0) {
+      ++from;
     }
     return from;
+  }
+  // The first '@' or end of the authority from `from`.
+  std::size_t at_sign_or_authority_end(std::size_t from) const noexcept {
+    return find_byte(from, authority_end_bytes() | at_sign_byte);
+  }
+  // The end of the run of host bytes from `from`: the end of the authority,
+  // ':', '[' or ']'.
+  std::size_t host_run_end(std::size_t from) const noexcept {
+    return find_byte(from, authority_end_bytes() | host_delimiter_byte);
   }
   // The end of the path segment that continues at `from`: the next '/', '\\'
   // when special, and '?' or '#' unless the path start state was overridden.
   std::ptrdiff_t segment_end(std::ptrdiff_t from, bool override_state) const noexcept {
-    const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(input_.size());
-    for (; from < length; ++from) {
-      const char c = input_[static_cast<std::size_t>(from)];
-      if (c == '/' || (c == '\\' && url_.special) || (!override_state && (c == '?' || c == '#'))) {
-        break;
-      }
-    }
-    return from;
-  }
-  bool is_host_delimiter(int c) const noexcept {
-    return is_authority_end(c) || c == ':' || c == '[' || c == ']';
+    const unsigned stop = slash_byte | (url_.special ? backslash_byte : 0u) |
+                          (override_state ? 0u : query_or_fragment_byte);
+    return static_cast<std::ptrdiff_t>(find_byte(static_cast<std::size_t>(from), stop));
   }
 
   std::string_view input_;
@@ -382,11 +406,10 @@ std::optional<failure> parser::run(state start, bool override_state) {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
           // Copy the run of ordinary host bytes at once.
-          std::ptrdiff_t end = pointer + 1;
-          while (end < length && !is_host_delimiter(at(end))) ++end;
+          const std::size_t end = host_run_end(static_cast<std::size_t>(pointer) + 1);
           buffer.append(input_.substr(static_cast<std::size_t>(pointer),
-                                      static_cast<std::size_t>(end - pointer)));
-          pointer = end - 1;
+                                      end - static_cast<std::size_t>(pointer)));
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
 
@@ -586,7 +609,13 @@ std::optional<failure> parser::run(state start, bool override_state) {
             url_.path.push_back(' ');
           }
         } else if (c != eof) {
-          append_encoded(url_.path, static_cast<unsigned char>(c), encode_set::c0_control);
+          // Take the bytes up to the next '?', '#' or space at once.
+          const std::size_t end =
+              find_byte(static_cast<std::size_t>(pointer) + 1, query_or_fragment_byte | space_byte);
+          append_encoded(url_.path, input_.substr(static_cast<std::size_t>(pointer),
+                                                  end - static_cast<std::size_t>(pointer)),
+                         encode_set::c0_control);
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
 
