@@ -14,15 +14,23 @@ int hex_value(char c) noexcept {
 
 void append_encoded(std::string& out, std::string_view input, encode_set set) {
   const auto& table = percent_encode_sets.sets[static_cast<std::size_t>(set)];
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(input[i]);
-    if (!table[byte]) continue;
-    out.append(input.substr(run, i - run));
-    append_encoded(out, byte, set);
-    run = i + 1;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+  const std::size_t size = input.size();
+  std::size_t i = 0;
+  while (i < size) {
+    // A run of bytes that stay as they are, looked at four at a time while
+    // far from the end, is appended at once...
+    std::size_t end = i;
+    while (end + 4 <= size && !(table[bytes[end]] | table[bytes[end + 1]] |
+                                table[bytes[end + 2]] | table[bytes[end + 3]])) {
+      end += 4;
+    }
+    while (end < size && !table[bytes[end]]) ++end;
+    if (end > i) out.append(input.substr(i, end - i));
+    // ...then the bytes to encode that follow it.
+    for (; end < size && table[bytes[end]]; ++end) append_encoded(out, bytes[end], set);
+    i = end;
   }
-  out.append(input.substr(run));
 }
 
 // https://url.spec.whatwg.org/#percent-decode
