@@ -16,13 +16,14 @@ void append_encoded(std::string& out, std::string_view input, encode_set set) {
   const auto& table = percent_encode_sets.sets[static_cast<std::size_t>(set)];
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t size = input.size();
+  const auto in = [&](std::size_t k) -> unsigned { return table[bytes[k]]; };
   std::size_t i = 0;
   while (i < size) {
     // A run of bytes that stay as they are, looked at four at a time while
     // far from the end, is appended at once...
     std::size_t end = i;
-    while (end + 4 <= size && !(table[bytes[end]] | table[bytes[end + 1]] |
-                                table[bytes[end + 2]] | table[bytes[end + 3]])) {
+    while (end + 4 <= size &&
+           (in(end) | in(end + 1) | in(end + 2) | in(end + 3)) == 0) {
       end += 4;
     }
     while (end < size && !table[bytes[end]]) ++end;
