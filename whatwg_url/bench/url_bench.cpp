@@ -1,8 +1,10 @@
 // Parsing speed over the WPT inputs and over typical web addresses.
 //
-//   whatwg_url_bench [--urltestdata=<path>] [benchmark flags]
+//   whatwg_url_bench [--urltestdata=<path>] [--typical-urls=<path>] [benchmark flags]
 //
 // Reports time per URL (each iteration parses one URL) and bytes per second.
+// The typical addresses (one per line) are split into those whose host is an
+// international domain name and the rest, which are plain ASCII.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -66,6 +68,7 @@ std::vector<input> load_wpt(const std::string& path) {
 }
 
 std::string testdata_path = WHATWG_URL_TESTDATA;
+std::string typical_path = WHATWG_URL_TYPICAL;
 
 void run(benchmark::State& state, const std::vector<input>& inputs) {
   if (inputs.empty()) {
@@ -85,6 +88,50 @@ void run(benchmark::State& state, const std::vector<input>& inputs) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// An address has an IDN host when its serialised host has a Punycode label,
+// whether the input spelt it in Unicode or already as "xn--".
+bool has_idn_host(const whatwg::url& url) {
+  std::string_view host = url.hostname();
+  while (!host.empty()) {
+    const auto dot = host.find('.');
+    if (host.substr(0, 4) == "xn--") return true;
+    if (dot == std::string_view::npos) break;
+    host.remove_prefix(dot + 1);
+  }
+  return false;
+}
+
+struct typical_set {
+  bool found = false;
+  std::vector<input> ascii;
+  std::vector<input> idn;
+};
+
+const typical_set& typical_file() {
+  static const typical_set set = [] {
+    typical_set s;
+    std::ifstream file(typical_path, std::ios::binary);
+    if (!file) return s;
+    s.found = true;
+    for (std::string line; std::getline(file, line);) {
+      if (line.empty()) continue;
+      const auto parsed = whatwg::parse(line);
+      (parsed && has_idn_host(*parsed) ? s.idn : s.ascii).push_back({line, std::nullopt});
+    }
+    return s;
+  }();
+  return set;
+}
+
+void run_typical_file(benchmark::State& state, const std::vector<input>& inputs) {
+  if (!typical_file().found) {
+    state.SkipWithError(("typical addresses not found: " + typical_path).c_str());
+    return;
+  }
+  state.SetLabel(std::to_string(inputs.size()) + " addresses");
+  run(state, inputs);
+}
+
 void bm_typical(benchmark::State& state) {
   static const std::vector<input> inputs = [] {
     std::vector<input> v;
@@ -97,6 +144,14 @@ void bm_typical(benchmark::State& state) {
 void bm_typical_ascii_https(benchmark::State& state) {
   static const std::vector<input> inputs = {{"https://www.example.com/path/page.html?a=1&b=2#top", {}}};
   run(state, inputs);
+}
+
+void bm_typical_file_ascii(benchmark::State& state) {
+  run_typical_file(state, typical_file().ascii);
+}
+
+void bm_typical_file_idn(benchmark::State& state) {
+  run_typical_file(state, typical_file().idn);
 }
 
 void bm_urltestdata(benchmark::State& state) {
@@ -115,6 +170,8 @@ void bm_accessors(benchmark::State& state) {
 
 BENCHMARK(bm_typical);
 BENCHMARK(bm_typical_ascii_https);
+BENCHMARK(bm_typical_file_ascii);
+BENCHMARK(bm_typical_file_idn);
 BENCHMARK(bm_urltestdata);
 BENCHMARK(bm_accessors);
 
@@ -122,10 +179,13 @@ BENCHMARK(bm_accessors);
 
 int main(int argc, char** argv) {
   constexpr std::string_view flag = "--urltestdata=";
+  constexpr std::string_view typical_flag = "--typical-urls=";
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::string_view(argv[i]).substr(0, flag.size()) == flag) {
       testdata_path = argv[i] + flag.size();
+    } else if (std::string_view(argv[i]).substr(0, typical_flag.size()) == typical_flag) {
+      typical_path = argv[i] + typical_flag.size();
     } else {
       rest.push_back(argv[i]);
     }

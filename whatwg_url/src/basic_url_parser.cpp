@@ -5,6 +5,7 @@
 // component percent-encodes bytes >= 0x80, which is the same as UTF-8
 // percent-encoding the code point; hosts are decoded as a whole by the host
 // parser. Bytes that are not valid UTF-8 are percent-encoded as they are.
+#include <array>
 #include <cstddef>
 #include <limits>
 
@@ -66,6 +67,11 @@ constexpr bool starts_with_windows_drive_letter(std::string_view s) noexcept {
   return s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
+// ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.)
+constexpr bool is_scheme_code_point(char c) noexcept {
+  return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -111,6 +117,29 @@ void copy_authority(url_record& record, const url& base) {
   record.port = base.port_number() ? *base.port_number() : -1;
 }
 
+// Classes of the bytes that end a run in some state, for scanning runs with
+// one table lookup per byte.
+enum : unsigned {
+  slash_byte = 1,              // '/'
+  query_or_fragment_byte = 2,  // '?' '#'
+  backslash_byte = 4,          // '\\'
+  at_sign_byte = 8,            // '@'
+  host_delimiter_byte = 16,    // ':' '[' ']'
+  space_byte = 32,             // ' '
+};
+
+constexpr std::array<unsigned char, 256> make_byte_classes() {
+  std::array<unsigned char, 256> classes{};
+  classes['/'] = slash_byte;
+  classes['?'] = classes['#'] = query_or_fragment_byte;
+  classes['\\'] = backslash_byte;
+  classes['@'] = at_sign_byte;
+  classes[':'] = classes['['] = classes[']'] = host_delimiter_byte;
+  classes[' '] = space_byte;
+  return classes;
+}
+inline constexpr std::array<unsigned char, 256> byte_classes = make_byte_classes();
+
 class parser {
  public:
   parser(std::string_view input, const url* base, url_record& url)
@@ -131,11 +160,32 @@ class parser {
                                                        : std::string_view{};
   }
   bool is_special_slash(int c) const noexcept { return c == '/' || (url_.special && c == '\\'); }
-  bool is_authority_end(int c) const noexcept {
-    return c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\');
+  // The end of the authority: '/', '?', '#', and '\\' when special.
+  unsigned authority_end_bytes() const noexcept {
+    return slash_byte | query_or_fragment_byte | (url_.special ? backslash_byte : 0u);
   }
-  bool is_host_delimiter(int c) const noexcept {
-    return is_authority_end(c) || c == ':' || c == '[' || c == ']';
+  // The first byte from `from` in one of the classes `stop`, or the input's size.
+  std::size_t find_byte(std::size_t from, unsigned stop) const noexcept {
+    while (from < input_.size() && (byte_classes[static_cast<unsigned char>(input_[from])] & stop) == 0) {
+      ++from;
+    }
+    return from;
+  }
+  // The first '@' or end of the authority from `from`.
+  std::size_t at_sign_or_authority_end(std::size_t from) const noexcept {
+    return find_byte(from, authority_end_bytes() | at_sign_byte);
+  }
+  // The end of the run of host bytes from `from`: the end of the authority,
+  // ':', '[' or ']'.
+  std::size_t host_run_end(std::size_t from) const noexcept {
+    return find_byte(from, authority_end_bytes() | host_delimiter_byte);
+  }
+  // The end of the path segment that continues at `from`: the next '/', '\\'
+  // when special, and '?' or '#' unless the path start state was overridden.
+  std::ptrdiff_t segment_end(std::ptrdiff_t from, bool override_state) const noexcept {
+    const unsigned stop = slash_byte | (url_.special ? backslash_byte : 0u) |
+                          (override_state ? 0u : query_or_fragment_byte);
+    return static_cast<std::ptrdiff_t>(find_byte(static_cast<std::size_t>(from), stop));
   }
 
   std::string_view input_;
@@ -149,6 +199,7 @@ std::optional<failure> parser::run(state start, bool override_state) {
   bool at_sign_seen = false;
   bool inside_brackets = false;
   bool password_token_seen = false;
+  bool segment_in_path = false;  // the path state appended its segment directly
   const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(input_.size());
 
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
@@ -165,9 +216,15 @@ std::optional<failure> parser::run(state start, bool override_state) {
         break;
 
       case state::scheme:
-        if (c != eof && (is_ascii_alpha(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) ||
-                         c == '+' || c == '-' || c == '.')) {
-          buffer.push_back(to_lower(static_cast<char>(c)));
+        if (c != eof && is_scheme_code_point(static_cast<char>(c))) {
+          // Take the run of scheme code points at once.
+          std::size_t end = static_cast<std::size_t>(pointer) + 1;
+          while (end < input_.size() && is_scheme_code_point(input_[end])) ++end;
+          const std::size_t lowered = buffer.size();
+          buffer.append(input_.substr(static_cast<std::size_t>(pointer),
+                                      end - static_cast<std::size_t>(pointer)));
+          for (std::size_t i = lowered; i < buffer.size(); ++i) buffer[i] = to_lower(buffer[i]);
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         } else if (c == ':') {
           url_.scheme = std::move(buffer);
           buffer.clear();
@@ -294,12 +351,8 @@ std::optional<failure> parser::run(state start, bool override_state) {
         if (!at_sign_seen && buffer.empty()) {
           // Without an '@' before the end of the authority the state only
           // rewinds to its start, so go to the host state directly.
-          std::ptrdiff_t end = pointer;
-          while (end < length && input_[static_cast<std::size_t>(end)] != '@' &&
-                 !is_authority_end(at(end))) {
-            ++end;
-          }
-          if (end == length || input_[static_cast<std::size_t>(end)] != '@') {
+          const std::size_t end = at_sign_or_authority_end(static_cast<std::size_t>(pointer));
+          if (end == input_.size() || input_[end] != '@') {
             st = state::host;
             --pointer;
             break;
@@ -323,7 +376,11 @@ std::optional<failure> parser::run(state start, bool override_state) {
           buffer.clear();
           st = state::host;
         } else {
-          buffer.push_back(static_cast<char>(c));
+          // Take the bytes up to the next '@' or the end of the authority at once.
+          const std::size_t end = at_sign_or_authority_end(static_cast<std::size_t>(pointer));
+          buffer.append(input_.substr(static_cast<std::size_t>(pointer),
+                                      end - static_cast<std::size_t>(pointer)));
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
 
@@ -349,17 +406,20 @@ std::optional<failure> parser::run(state start, bool override_state) {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
           // Copy the run of ordinary host bytes at once.
-          std::ptrdiff_t end = pointer + 1;
-          while (end < length && !is_host_delimiter(at(end))) ++end;
+          const std::size_t end = host_run_end(static_cast<std::size_t>(pointer) + 1);
           buffer.append(input_.substr(static_cast<std::size_t>(pointer),
-                                      static_cast<std::size_t>(end - pointer)));
-          pointer = end - 1;
+                                      end - static_cast<std::size_t>(pointer)));
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
 
       case state::port:
         if (c != eof && is_ascii_digit(static_cast<char>(c))) {
-          buffer.push_back(static_cast<char>(c));
+          std::size_t end = static_cast<std::size_t>(pointer) + 1;
+          while (end < input_.size() && is_ascii_digit(input_[end])) ++end;
+          buffer.append(input_.substr(static_cast<std::size_t>(pointer),
+                                      end - static_cast<std::size_t>(pointer)));
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         } else if (c == eof || c == '/' || c == '?' || c == '#' || (url_.special && c == '\\')) {
           if (!buffer.empty()) {
             std::uint32_t port = 0;
@@ -483,7 +543,10 @@ std::optional<failure> parser::run(state start, bool override_state) {
       case state::path:
         if (c == eof || is_special_slash(c) || (!override_state && (c == '?' || c == '#'))) {
           const bool slash = is_special_slash(c);
-          if (is_double_dot(buffer)) {
+          if (segment_in_path) {
+            // Already appended below.
+            segment_in_path = false;
+          } else if (is_double_dot(buffer)) {
             shorten_path(url_);
             if (!slash) url_.path.push_back('/');
           } else if (is_single_dot(buffer) && !slash) {
@@ -504,15 +567,29 @@ std::optional<failure> parser::run(state start, bool override_state) {
             st = state::fragment;
           }
         } else {
-          std::ptrdiff_t end = pointer + 1;
-          while (end < length && !is_special_slash(at(end)) && at(end) != '/' &&
-                 (override_state || (at(end) != '?' && at(end) != '#'))) {
-            ++end;
+          // Take the segment's bytes up to the next delimiter at once.
+          std::ptrdiff_t end = segment_end(pointer + 1, override_state);
+          // Only a segment that starts with '.' or '%' can be a dot segment
+          // (percent-encoding never yields "%2E"), and a Windows drive letter
+          // matters only as a file URL's first segment. Any other segment goes
+          // straight into the path, together with the segments that follow
+          // it up to one that could be either.
+          if (buffer.empty() && c != '.' && c != '%' &&
+              !(url_.path.empty() && url_.scheme == "file")) {
+            while (end < length && input_[static_cast<std::size_t>(end)] == '/' &&
+                   at(end + 1) != '.' && at(end + 1) != '%') {
+              end = segment_end(end + 1, override_state);
+            }
+            url_.path.push_back('/');
+            append_encoded(url_.path, input_.substr(static_cast<std::size_t>(pointer),
+                                                    static_cast<std::size_t>(end - pointer)),
+                           encode_set::path);
+            segment_in_path = true;
+          } else {
+            append_encoded(buffer, input_.substr(static_cast<std::size_t>(pointer),
+                                                 static_cast<std::size_t>(end - pointer)),
+                           encode_set::path);
           }
-          append_encoded(buffer,
-                         input_.substr(static_cast<std::size_t>(pointer),
-                                       static_cast<std::size_t>(end - pointer)),
-                         encode_set::path);
           pointer = end - 1;
         }
         break;
@@ -532,7 +609,13 @@ std::optional<failure> parser::run(state start, bool override_state) {
             url_.path.push_back(' ');
           }
         } else if (c != eof) {
-          append_encoded(url_.path, static_cast<unsigned char>(c), encode_set::c0_control);
+          // Take the bytes up to the next '?', '#' or space at once.
+          const std::size_t end =
+              find_byte(static_cast<std::size_t>(pointer) + 1, query_or_fragment_byte | space_byte);
+          append_encoded(url_.path, input_.substr(static_cast<std::size_t>(pointer),
+                                                  end - static_cast<std::size_t>(pointer)),
+                         encode_set::c0_control);
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
 
@@ -590,16 +673,15 @@ parse_result parse(std::string_view input, const url* base) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   // "Remove all ASCII tab or newline from input."
+  // Inputs almost never hold any, so look for them (memchr) before copying.
   std::string cleaned;
-  for (char c : input) {
-    if (is_ascii_tab_or_newline(c)) {
-      cleaned.reserve(input.size());
-      for (char d : input) {
-        if (!is_ascii_tab_or_newline(d)) cleaned.push_back(d);
-      }
-      input = cleaned;
-      break;
+  if (input.find('\t') != input.npos || input.find('\n') != input.npos ||
+      input.find('\r') != input.npos) {
+    cleaned.reserve(input.size());
+    for (char c : input) {
+      if (!is_ascii_tab_or_newline(c)) cleaned.push_back(c);
     }
+    input = cleaned;
   }
   url_record record;
   parser p(input, base, record);

@@ -2,6 +2,7 @@
 #include <unicode/uidna.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 
@@ -162,6 +163,48 @@ result<host_result> opaque_host_parser(std::string_view input) {
   return host;
 }
 
+// For each byte of a host that the fast path can take as it is: the byte after
+// ASCII lowercasing; 0 for the bytes that need the full algorithm ('%' for
+// percent-decoding, non-ASCII for UTS #46) or that fail it (forbidden domain
+// code points).
+constexpr std::array<char, 256> make_plain_domain_bytes() {
+  std::array<char, 256> table{};
+  for (unsigned b = 0; b < 0x80; ++b) {
+    if (!is_forbidden_domain_code_point(static_cast<unsigned char>(b))) {
+      table[b] = to_lower(static_cast<char>(b));
+    }
+  }
+  return table;
+}
+inline constexpr std::array<char, 256> plain_domain_bytes = make_plain_domain_bytes();
+
+// The host parser's result for a domain of plain ASCII: what percent-decoding,
+// domain to ASCII (lowercasing only, as for any ASCII domain) and the check for
+// forbidden domain code points give, done in one pass. nullopt when `input`
+// needs the full algorithm.
+std::optional<std::string> lowercase_plain_domain(std::string_view input) {
+  if (input.empty()) return std::nullopt;
+  std::string out(input.size(), '\0');
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const char lowered = plain_domain_bytes[static_cast<unsigned char>(input[i])];
+    if (lowered == 0) return std::nullopt;
+    out[i] = lowered;
+  }
+  return out;
+}
+
+// The host parser's last steps for a valid ASCII domain.
+result<host_result> domain_or_ipv4(std::string ascii_domain) {
+  // 8. If asciiDomain ends in a number, then return the result of IPv4 parsing asciiDomain.
+  if (ends_in_a_number(ascii_domain)) {
+    auto address = ipv4_parser(ascii_domain);
+    if (!address) return address.error();
+    return host_result{true, serialize_ipv4(*address), parse_error{}, host_kind::ipv4};
+  }
+  // 9. Return asciiDomain.
+  return host_result{true, std::move(ascii_domain), parse_error{}, host_kind::domain};
+}
+
 }  // namespace
 
 // https://url.spec.whatwg.org/#concept-domain-to-ascii
@@ -196,6 +239,8 @@ result<host_result> host_parser(std::string_view input, bool is_opaque) {
   }
   // 2. If isOpaque is true, then return the result of opaque-host parsing input.
   if (is_opaque) return opaque_host_parser(input);
+  // Most hosts are ASCII domains with nothing to decode or map.
+  if (auto plain = lowercase_plain_domain(input)) return domain_or_ipv4(std::move(*plain));
   // 4-5. Let domain be the result of running UTF-8 decode without BOM on the
   //      percent-decoding of input; let asciiDomain be domain to ASCII of it.
   //      Invalid UTF-8 reaches ICU as is, which fails it like U+FFFD.
@@ -211,13 +256,7 @@ result<host_result> host_parser(std::string_view input, bool is_opaque) {
       return failure::domain_invalid_code_point;
     }
   }
-  // 8. If asciiDomain ends in a number, then return the result of IPv4 parsing asciiDomain.
-  if (ends_in_a_number(*ascii_domain)) {
-    auto address = ipv4_parser(*ascii_domain);
-    if (!address) return address.error();
-    return host_result{true, serialize_ipv4(*address), parse_error{}, host_kind::ipv4};
-  }
-  return host_result{true, std::move(*ascii_domain), parse_error{}, host_kind::domain};
+  return domain_or_ipv4(std::move(*ascii_domain));
 }
 
 }  // namespace whatwg::detail

@@ -1,5 +1,6 @@
 // IPv4 and IPv6 address parsing and serialisation.
 #include <algorithm>
+#include <charconv>
 
 #include "internal.h"
 
@@ -177,12 +178,14 @@ result<std::array<std::uint16_t, 8>> ipv6_parser(std::string_view input) {
 
 // https://url.spec.whatwg.org/#concept-ipv4-serializer
 std::string serialize_ipv4(std::uint32_t address) {
-  std::string out;
+  // Four numbers of at most three digits and three dots.
+  char text[15];
+  char* end = text;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    out += std::to_string((address >> shift) & 0xFF);
-    if (shift != 0) out.push_back('.');
+    if (shift != 24) *end++ = '.';
+    end = std::to_chars(end, end + 3, (address >> shift) & 0xFF).ptr;
   }
-  return out;
+  return std::string(text, end);
 }
 
 // https://url.spec.whatwg.org/#concept-ipv6-serializer

@@ -6,15 +6,24 @@ namespace whatwg::detail {
 
 void append_encoded(std::string& out, std::string_view input, encode_set set) {
   const auto& table = percent_encode_sets.sets[static_cast<std::size_t>(set)];
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(input[i]);
-    if (!table[byte]) continue;
-    out.append(input.substr(run, i - run));
-    append_encoded(out, byte, set);
-    run = i + 1;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+  const std::size_t size = input.size();
+  const auto in = [&](std::size_t k) -> unsigned { return table[bytes[k]]; };
+  std::size_t i = 0;
+  while (i < size) {
+    // A run of bytes that stay as they are, looked at four at a time while
+    // far from the end, is appended at once...
+    std::size_t end = i;
+    while (end + 4 <= size &&
+           (in(end) | in(end + 1) | in(end + 2) | in(end + 3)) == 0) {
+      end += 4;
+    }
+    while (end < size && !table[bytes[end]]) ++end;
+    if (end > i) out.append(input.substr(i, end - i));
+    // ...then the bytes to encode that follow it.
+    for (; end < size && table[bytes[end]]; ++end) append_encoded(out, bytes[end], set);
+    i = end;
   }
-  out.append(input.substr(run));
 }
 
 }  // namespace whatwg::detail

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "whatwg/url.h"
 
@@ -140,6 +141,21 @@ TEST(Components, HostKinds) {
   }
 }
 
+// Runs of plain segments are copied at once; the segments around them still
+// get dot-segment, drive-letter and backslash handling.
+TEST(Components, PathSegmentsAroundPlainRuns) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://h/a/b/c/../d/./e/%2e%2E/f", "https://h/a/b/d/f"},
+      {"https://h/a/b\\c/.%2e/d/", "https://h/a/b/d/"},
+      {"https://h/a b/c^d/\xC3\xA9/x?q", "https://h/a%20b/c%5Ed/%C3%A9/x?q"},
+      {"http://h/a//b///.", "http://h/a//b///"},
+      {"https://h/a/.hidden/..", "https://h/a/"},
+      {"file:///a/../C|/x", "file:///C:/x"},
+      {"foo://h/a/b/../c\\d", "foo://h/a/c\\d"},
+  };
+  for (const auto& [input, href] : cases) EXPECT_EQ(parse_ok(input).href(), href) << input;
+}
+
 TEST(Components, DefaultPortIsDropped) {
   const auto u = parse_ok("https://example.com:443/");
   EXPECT_EQ(u.href(), "https://example.com/");
@@ -222,6 +238,34 @@ TEST(Hosts, DomainToAsciiAndHostParser) {
   const auto bad = whatwg::parse_host("a^b", true);
   EXPECT_FALSE(bad.ok);
   EXPECT_EQ(bad.error, parse_error::invalid_domain_character);
+}
+
+// Plain ASCII hosts take a shorter path than hosts that need percent-decoding;
+// spelling one byte as %XX forces the long path, and both must agree.
+TEST(Hosts, PlainAsciiHostsAgreeWithTheirPercentEncodedSpelling) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"WWW.Example.COM", "WWW.Ex%61mple.COM"},
+      {"xn--bcher-kva.example", "xn--bcher-kv%61.example"},
+      {"0x7F.1", "0x7%46.1"},                // ends in a number: IPv4
+      {"1.2.3.4.", "1.2.3.%34."},
+      {"example.0x", "example.0%78"},        // "0x" is a number
+      {"example.09", "example.0%39"},        // not octal, still ends in a number
+      {"1.2.3.4.5", "1.2.3.4.%35"},
+      {"a^b", "a%5Eb"},                      // forbidden domain code point
+      {"a\x7F" "b", "a%7Fb"},
+      {"-a-.b_c~", "-a-.b%5Fc~"},
+  };
+  for (const auto& [plain, encoded] : cases) {
+    const auto a = whatwg::parse_host(plain, true);
+    const auto b = whatwg::parse_host(encoded, true);
+    EXPECT_EQ(a.ok, b.ok) << plain;
+    EXPECT_EQ(a.host, b.host) << plain;
+    EXPECT_EQ(a.kind, b.kind) << plain;
+    if (!a.ok) {
+      EXPECT_EQ(a.error, b.error) << plain;
+    }
+  }
+  EXPECT_EQ(whatwg::parse_host("WWW.Example.COM", true).host, "www.example.com");
 }
 
 }  // namespace
