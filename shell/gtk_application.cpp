@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "menu.h"
 #include "software_rendering.h"
+#include "startup_timeline.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -70,6 +71,7 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
         return;
     }
     state.launched = true;
+    mark_startup_phase("application activated");
     use_application_icon(application_id);
 
     status outcome = error{error_kind::platform, "the setup hook failed unexpectedly"};
@@ -92,6 +94,7 @@ public:
     void setup(setup_hook hook) override { hook_ = std::move(hook); }
 
     result<int> run(application_context context) override {
+        mark_startup_phase("shell entered (context made)");
         if (!g_application_id_is_valid(application_id)) {
             return error{error_kind::platform, "invalid application identifier"};
         }
@@ -115,6 +118,7 @@ public:
 
         const gulong activate = g_signal_connect(app.get(), "activate",
                                                  G_CALLBACK(on_application_activate), &state);
+        mark_startup_phase("GTK application created");
         // No arguments are passed on: the client has no command-line options.
         const int loop_status = g_application_run(G_APPLICATION(app.get()), 0, nullptr);
         g_signal_handler_disconnect(app.get(), activate);

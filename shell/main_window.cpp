@@ -11,6 +11,7 @@
 #include "menu.h"
 #include "navigation.h"
 #include "page_bridge.h"
+#include "startup_timeline.h"
 #include "webview_defaults.h"
 #include "website_data.h"
 #include "zoom.h"
@@ -219,6 +220,7 @@ public:
                                     static_cast<int>(height_) + menu_bar_height);
 
         if (zoom_hotkeys_ == zoom_hotkeys::enabled) attach_zoom_controls(window, web_view);
+        attach_startup_timeline(window, web_view);
 
         // Loading before presenting lets the first frame show the page sooner.
         webkit_web_view_load_uri(web_view, address.c_str());
