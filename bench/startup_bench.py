@@ -2,8 +2,11 @@
 """Start-up and memory of the client, side by side with the engine's MiniBrowser.
 
 Runs the two programs in turn (client, MiniBrowser, client, MiniBrowser, ...)
-under a private Xvfb, each under its own dbus-run-session with a fresh HOME and
-XDG folders, against a loopback HTTP server only, and measures from outside:
+under a private Xvfb, each under its own dbus-run-session, against a loopback
+HTTP server only. Each program keeps one HOME (with its XDG folders) across all
+of its runs after a warm-up run, as a user's HOME is kept: caches the engine
+builds on a first run are then warm for both. The first run in a fresh HOME is
+measured apart and reported as its own row. Measured from outside:
 
   paint  exec -> first capture of the screen showing the startup card's brand
          mark (#17191D). The client (release build) shows its built-in page; its
@@ -15,6 +18,12 @@ XDG folders, against a loopback HTTP server only, and measures from outside:
   load   exec -> the app page's load event, posted back to the server.
   pss    2 s after the load event: total PSS of the program and all its
          descendants (web and network processes), and of the program alone.
+
+The client's app-page runs also print its own timeline of the start
+(QUOLVEX_STARTUP_TIMELINE=1: one "quolvex-timeline <monotonic µs> <phase>" line
+on standard error per phase); the bench adds what it sees from outside for both
+programs (each engine process appearing, the server receiving GET /), so the
+gap between the two can be read phase by phase.
 
 Every wait is bounded. Prints a Markdown report and writes it to --out.
 """
@@ -64,7 +73,8 @@ class Xvfb:
     def __init__(self, size="1280x900x24"):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_fd)
@@ -213,19 +223,33 @@ def sandbox_environment(home, display, extra):
 
 
 class Run:
-    def __init__(self, command, display, extra_env):
-        self.home = tempfile.mkdtemp(prefix="quolvex-bench-")
+    """One run of a program. With `home` the run uses (and keeps) that HOME;
+    without, a fresh one that is removed afterwards."""
+
+    def __init__(self, command, display, extra_env, home=None):
+        self.fresh_home = home is None
+        self.home = tempfile.mkdtemp(prefix="quolvex-bench-") if self.fresh_home else home
         self.environment = sandbox_environment(self.home, display, extra_env)
-        self.stderr = open(os.path.join(self.home, "stderr.txt"), "wb")
+        # Standard error is kept outside HOME, so HOME holds only what the program wrote.
+        self.stderr_path = tempfile.mkstemp(prefix="quolvex-bench-stderr-")[1]
+        self.stderr = open(self.stderr_path, "wb")
         self.executable = os.path.realpath(command[0])
         self.command = ["dbus-run-session", "--", *command]
+        self.processes = None
 
-    def start(self):
+    def start(self, watch_processes=False):
         self.started = time.monotonic()
         self.process = subprocess.Popen(self.command, env=self.environment,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr,
                                         start_new_session=True)
+        if watch_processes:
+            self.processes = ProcessWatch(self.process.pid)
         return self.started
+
+    def stderr_text(self):
+        self.stderr.flush()
+        with open(self.stderr_path, "rb") as text:
+            return text.read().decode("utf-8", "replace")
 
     def program_pid(self, timeout=10.0):
         """The pid of the program itself (a child of dbus-run-session)."""
@@ -241,6 +265,8 @@ class Run:
         raise RuntimeError(f"{self.executable} did not start")
 
     def stop(self):
+        if self.processes:
+            self.processes.stop()
         if self.process.poll() is None:
             try:
                 os.killpg(self.process.pid, signal.SIGTERM)
@@ -251,10 +277,88 @@ class Run:
             except ProcessLookupError:
                 pass
         self.stderr.close()
+        os.unlink(self.stderr_path)
         # WebKit's helpers may outlive their parent for a moment; wait for them
-        # before the next run so they do not load the machine.
+        # before the next run so they do not load the machine, and before the
+        # next run opens the same HOME.
         time.sleep(0.3)
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self.fresh_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+def child_pids(pid):
+    """Direct children of `pid`, read from /proc without scanning every process."""
+    children = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as listing:
+                children.extend(int(child) for child in listing.read().split())
+    except OSError:
+        pass
+    return children
+
+
+class ProcessWatch:
+    """Records when each process of a program's tree first appears (for the
+    timeline), polling the tree from its root every 10 ms. It reads a handful
+    of small /proc files a poll and runs for both programs alike."""
+
+    INTERVAL = 0.010
+
+    def __init__(self, root):
+        self.root = root
+        self.seen = {}
+        self.running = True
+        self.thread = threading.Thread(target=self._watch, daemon=True)
+        self.thread.start()
+
+    def _watch(self):
+        while self.running:
+            now = time.monotonic()
+            queue = [self.root]
+            while queue:
+                pid = queue.pop()
+                for child in child_pids(pid):
+                    # A new process shows its parent's name until it has called
+                    # exec: keep the first time, and the latest name.
+                    name = process_name(child)
+                    if child in self.seen:
+                        if name != "?":
+                            self.seen[child][1] = name
+                    else:
+                        self.seen[child] = [now, name]
+                    queue.append(child)
+            time.sleep(self.INTERVAL)
+
+    def stop(self):
+        self.running = False
+        self.thread.join(timeout=2)
+
+    def first_seen(self, started):
+        """{process name: [seconds after `started` of each appearance]}."""
+        found = {}
+        for when, name in sorted(self.seen.values()):
+            found.setdefault(name, []).append(when - started)
+        return found
+
+
+TIMELINE_PREFIX = "quolvex-timeline "
+# /proc/PID/comm keeps 15 characters.
+ENGINE_PROCESSES = {"WebKitWebProces": "WebKitWebProcess", "WebKitNetworkPr": "WebKitNetworkProcess",
+                    "WebKitGPUProces": "WebKitGPUProcess"}
+
+
+def client_timeline(stderr_text, started):
+    """The client's own phases, in seconds after `started`, from its standard error.
+    A phase that repeats keeps its first time."""
+    phases = {}
+    for line in stderr_text.splitlines():
+        if not line.startswith(TIMELINE_PREFIX):
+            continue
+        fields = line[len(TIMELINE_PREFIX):].split(" ", 1)
+        if len(fields) == 2 and fields[0].isdigit():
+            phases.setdefault(fields[1].strip(), int(fields[0]) / 1e6 - started)
+    return phases
 
 
 def parent_map():
@@ -326,13 +430,21 @@ class Bench:
         self.silent = SilentServer()
         self.client_env = dict(item.split("=", 1) for item in args.client_env)
         self.frontend_url = "file://" + os.path.join(args.source, "frontend", "index.html")
+        # One HOME per program, kept across all of its runs.
+        self.homes = {who: tempfile.mkdtemp(prefix=f"quolvex-bench-{who}-")
+                      for who in ("client", "minibrowser")}
 
     def close(self):
         self.silent.close()
         self.app.close()
         self.xvfb.close()
+        for home in self.homes.values():
+            shutil.rmtree(home, ignore_errors=True)
 
-    def paint(self, who):
+    def home_for(self, who, fresh):
+        return None if fresh else self.homes[who]
+
+    def paint(self, who, fresh=False):
         """Seconds from exec to the first capture showing the startup card."""
         if who == "client":
             command = [self.args.release]
@@ -343,7 +455,7 @@ class Bench:
         probe = subprocess.Popen(
             [self.args.probe, BRAND_MARK, str(BRAND_MARK_MIN_PIXELS), str(int(RUN_TIMEOUT * 1000))],
             env={**os.environ, "DISPLAY": self.xvfb.display}, stdout=subprocess.PIPE, text=True)
-        run = Run(command, self.xvfb.display, extra)
+        run = Run(command, self.xvfb.display, extra, self.home_for(who, fresh))
         try:
             if probe.stdout.readline().strip() != "ready":
                 raise RuntimeError("paint_probe did not start")
@@ -360,20 +472,30 @@ class Bench:
             run.stop()
             self.silent.drop_connections()
 
-    def app_page(self, who):
-        """Seconds to GET / and to the load event, then PSS 2 s after the load."""
+    def app_page(self, who, fresh=False):
+        """Seconds to GET / and to the load event, then PSS 2 s after the load;
+        the timeline of the start."""
         if who == "client":
             command = [self.args.dev]
-            extra = {"QUOLVEX_URL": self.app.url, **self.client_env}
+            extra = {"QUOLVEX_URL": self.app.url, "QUOLVEX_STARTUP_TIMELINE": "1",
+                     **self.client_env}
         else:
             command = [self.args.minibrowser, self.app.url]
             extra = {}
         self.app.reset()
-        run = Run(command, self.xvfb.display, extra)
+        run = Run(command, self.xvfb.display, extra, self.home_for(who, fresh))
         try:
-            started = run.start()
+            started = run.start(watch_processes=True)
             loaded = wait_for(lambda: self.app.load, RUN_TIMEOUT, f"{who}: the load event")
             got = self.app.first_get
+            run.processes.stop()
+            timeline = {f"{ENGINE_PROCESSES.get(name, name)} #{index + 1} appears (seen from outside)": when
+                        for name, times in run.processes.first_seen(started).items()
+                        if name.startswith("WebKit")
+                        for index, when in enumerate(times)}
+            timeline.update(client_timeline(run.stderr_text(), started))
+            timeline["GET / received by the server"] = got - started
+            timeline["load event reported to the server"] = loaded - started
             time.sleep(SETTLE)
             program = run.program_pid()
             tree = [program, *descendants(program)]
@@ -389,6 +511,7 @@ class Bench:
                 "processes": ", ".join(
                     f"{process_name(p)} {sizes[p] / 1024:.0f}"
                     for p in sorted(tree, key=lambda p: -(sizes[p] or 0)) if (sizes[p] or 0) >= 1024),
+                "timeline": timeline,
             }
         finally:
             run.stop()
@@ -401,12 +524,19 @@ def ratio_text(values):
 def run_suite(args):
     bench = Bench(args)
     samples = {"client": [], "minibrowser": []}
-    measures = [bench.paint, bench.app_page]
+    fresh = {"client": [], "minibrowser": []}
+    measures = [bench.app_page, bench.paint]
     if args.memory_only:
         measures = [bench.app_page]
     try:
+        # A first start in a fresh HOME is a cost each user pays once; it is
+        # measured apart, in HOMEs of its own, and never mixed into the pairs.
+        for index in range(args.fresh_runs):
+            log(f"fresh HOME {index + 1}/{args.fresh_runs}")
+            for who in ("client", "minibrowser"):
+                fresh[who].append(bench.app_page(who, fresh=True))
         if args.warmup:
-            log("warm-up")
+            log("warm-up (fills each program's kept HOME)")
             for who in ("client", "minibrowser"):
                 for measure in measures:
                     measure(who)
@@ -423,7 +553,7 @@ def run_suite(args):
                 f"PSS {c['pss_total']:.1f}/{m['pss_total']:.1f} MiB")
     finally:
         bench.close()
-    return samples
+    return samples, fresh
 
 
 def median_of(samples, who, key, shift=0.0):
@@ -484,7 +614,25 @@ def navigation_figures(json_files):
     return max(times), max(allocations)
 
 
-def report(args, samples, load_before):
+def timeline_rows(c, m):
+    """Median time of every phase seen in at least half of the runs, in order."""
+    def medians(runs):
+        phases = {}
+        for run in runs:
+            for phase, when in run.get("timeline", {}).items():
+                phases.setdefault(phase, []).append(when)
+        return {phase: statistics.median(times) for phase, times in phases.items()
+                if len(times) * 2 >= len(runs)}
+    client, minibrowser = medians(c), medians(m)
+    order = sorted(set(client) | set(minibrowser),
+                   key=lambda phase: min(client.get(phase, 1e9), minibrowser.get(phase, 1e9)))
+
+    def cell(figures, phase):
+        return f"{figures[phase] * 1000:.0f} ms" if phase in figures else "—"
+    return [f"| {phase} | {cell(client, phase)} | {cell(minibrowser, phase)} |" for phase in order]
+
+
+def report(args, samples, load_before, fresh):
     c, m = samples["client"], samples["minibrowser"]
     pause = STARTUP_PAGE_PAUSE
 
@@ -497,6 +645,10 @@ def report(args, samples, load_before):
         f"{datetime.datetime.now().isoformat(timespec='seconds')}, commit {args.commit}, "
         f"{len(c)} pairs (A B A B, after a warm-up: {'yes' if args.warmup else 'no'}), "
         f"Xvfb 1280x900, software GL.",
+        "Conditions: each program keeps one HOME across all its runs (warm, as a user's is"
+        f"{'' if args.warmup else '; no warm-up, so the first pair ran in an empty HOME'}); "
+        "both run under dbus-run-session with the same environment apart from the client's "
+        "QUOLVEX_URL and QUOLVEX_STARTUP_TIMELINE, against the same loopback server.",
         f"Machine load: before `{load_before}`, after `{uptime()}`.",
     ]
     if args.client_env:
@@ -523,6 +675,28 @@ def report(args, samples, load_before):
     row("exec → app page load event (pause taken out)", "dev", "load", pause)
     row("total PSS, 2 s after load (process tree)", "dev", "pss_total", unit="MiB", scale=1.0)
     row("PSS of the UI process alone", "dev", "pss_ui", unit="MiB", scale=1.0)
+    if fresh["client"]:
+        fc, fm = fresh["client"], fresh["minibrowser"]
+
+        def fresh_row(name, key, unit="ms", scale=1000.0):
+            cm = statistics.median(r[key] for r in fc)
+            mm = statistics.median(r[key] for r in fm)
+            lines.append(f"| {name}, first run in a fresh HOME | dev | {cm * scale:.0f} {unit} | "
+                         f"{mm * scale:.0f} {unit} | {cm / mm:.2f} | "
+                         f"{ratio_text([a[key] / b[key] for a, b in zip(fc, fm)])} |")
+        fresh_row("exec → GET /", "get")
+        fresh_row("exec → app page load event", "load")
+    lines += [
+        "",
+        "## Timeline of a start (dev build, warm HOME), median ms after exec",
+        "",
+        "The client's own phases come from its standard error (QUOLVEX_STARTUP_TIMELINE=1); "
+        "process appearances are polled from outside every 10 ms for both programs.",
+        "",
+        "| phase | client | MiniBrowser |",
+        "|---|---|---|",
+        *timeline_rows(c, m),
+    ]
     lines += [
         "",
         f"Process tree of the last pair, PSS in MiB (bwrap and proxies below 1 MiB left out): "
@@ -542,15 +716,15 @@ def report(args, samples, load_before):
     lines += ["", "## Goals", ""]
     paint_ratio = (median_of(samples, "client", "paint") / median_of(samples, "minibrowser", "paint")
                    if "paint" in c[0] else float("nan"))
-    get_ratio = (median_of(samples, "client", "get", pause) /
-                 median_of(samples, "minibrowser", "get"))
+    load_ratio = (median_of(samples, "client", "load", pause) /
+                  median_of(samples, "minibrowser", "load"))
     pss_ratio = (median_of(samples, "client", "pss_total") /
                  median_of(samples, "minibrowser", "pss_total"))
     lines += [
         f"- startup card, ratio ≤ 1.00: {paint_ratio:.2f} — {'met' if paint_ratio <= 1 else 'missed'}",
-        f"- app request (pause out), ratio ≤ 1.00: {get_ratio:.2f} — "
-        f"{'met' if get_ratio <= 1 else 'missed'}",
-        f"- total PSS ≤ 0.85 × MiniBrowser: {pss_ratio:.2f} — {'met' if pss_ratio <= 0.85 else 'missed'}",
+        f"- app page load event (pause out), ratio ≤ 1.00: {load_ratio:.2f} — "
+        f"{'met' if load_ratio <= 1 else 'missed'}",
+        f"- total PSS ≤ 0.65 × MiniBrowser: {pss_ratio:.2f} — {'met' if pss_ratio <= 0.65 else 'missed'}",
     ]
     decisions = navigation_figures(args.hot_json)
     if decisions:
@@ -577,6 +751,8 @@ def main():
     parser.add_argument("--source", default=os.path.dirname(here), help="the repository root")
     parser.add_argument("--pairs", type=int, default=7)
     parser.add_argument("--no-warmup", dest="warmup", action="store_false")
+    parser.add_argument("--fresh-runs", type=int, default=1,
+                        help="app-page runs of each program in a fresh HOME, reported apart")
     parser.add_argument("--client-env", action="append", default=[], metavar="NAME=VALUE",
                         help="extra environment for the client's runs (for experiments)")
     parser.add_argument("--hot-json", action="append", default=[],
@@ -593,8 +769,8 @@ def main():
             parser.error(f"not an executable: {path}")
 
     load_before = uptime()
-    samples = run_suite(args)
-    text = report(args, samples, load_before)
+    samples, fresh = run_suite(args)
+    text = report(args, samples, load_before, fresh)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w") as out:
         out.write(text)

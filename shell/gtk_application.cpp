@@ -21,6 +21,7 @@
 #include "main_window.h"
 #include "menu.h"
 #include "software_rendering.h"
+#include "startup_timeline.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -156,6 +157,7 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
         return;
     }
     state.launched = true;
+    mark_startup_phase("application activated");
     use_application_icon(application_id);
 
     status outcome = error{error_kind::platform, "the setup hook failed unexpectedly"};
@@ -178,6 +180,7 @@ public:
     void setup(setup_hook hook) override { hook_ = std::move(hook); }
 
     result<int> run(application_context context) override {
+        mark_startup_phase("shell entered (context made)");
         if (!g_application_id_is_valid(application_id)) {
             return error{error_kind::platform, "invalid application identifier"};
         }
@@ -209,6 +212,7 @@ public:
         for (int number : {SIGTERM, SIGINT, SIGHUP}) {
             signal_sources[index++] = g_unix_signal_add(number, on_termination_signal, app.get());
         }
+        mark_startup_phase("GTK application created");
         // No arguments are passed on: the client has no command-line options.
         const int loop_status = g_application_run(G_APPLICATION(app.get()), 0, nullptr);
         end_orderly(app.get());

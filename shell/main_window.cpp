@@ -17,6 +17,7 @@
 #include "navigation.h"
 #include "page_bridge.h"
 #include "user_script.h"
+#include "startup_timeline.h"
 #include "webview_defaults.h"
 #include "website_data.h"
 #include "zoom.h"
@@ -356,6 +357,7 @@ public:
 
         if (zoom_hotkeys_ == zoom_hotkeys::enabled) attach_zoom_controls(window, web_view);
         refuse_outside_drops(window, web_view);
+        attach_startup_timeline(window, web_view);
 
         // Presses count as the user's activation wherever they land in the window;
         // the page still receives every event.

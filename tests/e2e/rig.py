@@ -52,8 +52,11 @@ class Display:
         if cls._display:
             return cls._display
         read_fd, write_fd = os.pipe()
+        # -noreset: without it the server resets whenever its last client leaves and
+        # refuses connections meanwhile, so a client started then finds no display.
         cls._process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:

@@ -1,0 +1,24 @@
+#pragma once
+
+// A timeline of one start, for the start-up benchmark: with
+// QUOLVEX_STARTUP_TIMELINE set, each phase prints one line
+// "quolvex-timeline <CLOCK_MONOTONIC µs> <phase>" on standard error, so the
+// benchmark can set the client's own phases beside what it sees from outside.
+// Without the variable nothing is connected and nothing is printed.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+namespace quolvex::gtk {
+
+bool startup_timeline_enabled() noexcept;
+
+// Prints the phase when the timeline is on.
+void mark_startup_phase(const char* phase) noexcept;
+
+// Marks the window's first mapping, the first frame after the startup page
+// commits, every web process the context launches, and the start, commit and
+// end of each top-level load up to the first page on the web.
+void attach_startup_timeline(GtkWidget* window, WebKitWebView* web_view) noexcept;
+
+}  // namespace quolvex::gtk
