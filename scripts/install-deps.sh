@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     clang-14 libclang-rt-14-dev
-    libgtk-4-dev libwebkitgtk-6.0-dev
+    libgtk-4-dev libwebkitgtk-6.0-dev libenchant-2-dev
+    hunspell-ru hunspell-en-us  # the dictionaries spell checking is tested with
     libwebkitgtk-6.0-4  # also ships MiniBrowser, the baseline of scripts/bench.sh
     libicu-dev libbrotli-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev

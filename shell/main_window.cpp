@@ -11,6 +11,7 @@
 #include "menu.h"
 #include "navigation.h"
 #include "page_bridge.h"
+#include "spelling.h"
 #include "webview_defaults.h"
 #include "website_data.h"
 #include "zoom.h"
@@ -154,6 +155,7 @@ public:
         const std::string address = first_address(first_page_);
         WebKitWebContext* web_context = webkit_web_context_get_default();
         register_asset_scheme(web_context, context_, window_origin_of(address));
+        enable_spell_checking(web_context);
 
         auto session = persistent_network_session(application_id);
         if (!session) return std::move(session).error();
