@@ -12,7 +12,8 @@ packages=(
     libicu-dev libbrotli-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3
-    xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11
+    xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus dbus-x11
+    openbox wmctrl weston  # the window manager and the Wayland compositor of the e2e suite
     desktop-file-utils appstream dpkg-dev
 )
 

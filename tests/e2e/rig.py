@@ -128,7 +128,10 @@ class WindowManager:
 
     def _managing(self):
         if self.process.poll() is not None:
-            raise AssertionError(f"openbox ended with {self.process.returncode}")
+            self._log.flush()
+            with open(self._log.name, "rb") as log:
+                said = log.read().decode("utf-8", "replace")[-1000:]
+            raise AssertionError(f"openbox ended with {self.process.returncode}: {said}")
         check = x_property("-root", "_NET_SUPPORTING_WM_CHECK", self.environment)
         if not check or "#" not in check:
             return False
@@ -180,9 +183,11 @@ class Compositor:
         return os.path.exists(os.path.join(self.runtime, self.socket))
 
     def client_environment(self):
-        """What a client needs to reach this compositor alone: no X display."""
-        return {"GDK_BACKEND": "wayland",
-                "WAYLAND_DISPLAY": os.path.join(self.runtime, self.socket)}
+        """What a client needs to reach this compositor alone: no X display. The
+        socket is named relative to the runtime folder, which the engine's sandbox
+        binds for its web processes."""
+        return {"GDK_BACKEND": "wayland", "XDG_RUNTIME_DIR": self.runtime,
+                "WAYLAND_DISPLAY": self.socket}
 
     def log(self):
         try:
@@ -590,12 +595,20 @@ class Client:
         return path
 
 
-def pixels(path, box=None):
-    """(width, height, RGB bytes row by row) of an image, or of its `box` (x, y, w, h)."""
+def pixels(path, box=None, depth="rgb"):
+    """(width, height, bytes row by row) of an image, or of its `box` (x, y, w, h);
+    `depth` "rgb" or "rgba"."""
     command = ["convert", path]
     if box is not None:
         x, y, w, h = (int(v) for v in box)
         command += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+    if depth == "rgba":
+        width, height = (int(v) for v in subprocess.run(
+            [*command, "-format", "%w %h", "info:"], capture_output=True, text=True, check=True,
+            timeout=30).stdout.split())
+        data = subprocess.run([*command, "-depth", "8", "rgba:-"], capture_output=True,
+                              check=True, timeout=30).stdout
+        return width, height, data
     data = subprocess.run([*command, "-depth", "8", "ppm:-"], capture_output=True, check=True,
                           timeout=30).stdout
     # P6 header: magic, width, height, maximum value, each followed by white space.

@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {"pt-br", "en_us"}, {"pt-br", "en_us"}},
         language_case{"posix_and_empty_names_choose_nothing", {"POSIX", "", ".UTF-8"}, {"de"},
                       {}}),
-    [](const testing::TestParamInfo<language_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<language_case>& tested) {
+        return std::string(tested.param.name);
+    });
 
 }  // namespace
 }  // namespace quolvex
