@@ -222,15 +222,16 @@ class ManagedWindow(ClientTestCase):
         maximised = wait_until(lambda: [f for f in self.reports_since(since, "size")
                                         if f["width"] > 1440], timeout=20,
                                what="the page to widen")[-1]
+        self.assertGreater(maximised["height"], 900)
         (_, _, max_width, _), (left, right, _, _) = self.frame(client, window)
         self.assertEqual(max_width + left + right, 1920)
+        # Also: after a menu command the keys reach the page again.
         self.assert_same_page(client, window)
 
         since = self.mark()
         self.choose_from_window_menu(client, window, bar, ZOOM)
         self.wait_page_size(since, (1440, 900), "the page back at 1440 x 900")
         self.assertNotIn("_NET_WM_STATE_MAXIMIZED", self.net_state(client, window))
-        self.assertGreater(maximised["height"], 900)
 
         since = self.mark()
         self.press(client, window, "F11")
