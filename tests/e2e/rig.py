@@ -55,8 +55,11 @@ class Display:
         if cls._display:
             return cls._display
         read_fd, write_fd = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and a
+        # client connecting meanwhile (the next scenario's window manager) is refused.
         cls._process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
