@@ -18,6 +18,7 @@
 #include "page_bridge.h"
 #include "user_script.h"
 #include "startup_timeline.h"
+#include "spelling.h"
 #include "webview_defaults.h"
 #include "website_data.h"
 #include "zoom.h"
@@ -239,6 +240,21 @@ std::string window_origin_of(std::string_view address) {
     return origin;
 }
 
+// Where the window draws its own title bar (Wayland, and X11 under a
+// compositing manager), the default size includes it. Realizing decides.
+int client_side_title_bar_height(GtkWidget* window, GtkWidget* content) {
+    gtk_widget_realize(window);
+    int height = 0;
+    for (GtkWidget* child = gtk_widget_get_first_child(window); child != nullptr;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (child == content || !gtk_widget_get_visible(child)) continue;
+        int natural = 0;
+        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr, nullptr);
+        height += natural;
+    }
+    return height;
+}
+
 class gtk_window_builder final : public window_builder {
 public:
     gtk_window_builder(GtkApplication* app, std::shared_ptr<const application_context> context,
@@ -295,6 +311,7 @@ public:
         const std::string address = first_address(first_page_);
         WebKitWebContext* web_context = bounded_web_context();
         register_asset_scheme(web_context, context_, window_origin_of(address));
+        enable_spell_checking(web_context);
 
         auto session = persistent_network_session(application_id);
         if (!session) return std::move(session).error();
@@ -353,7 +370,8 @@ public:
                                nullptr, &menu_bar_height, nullptr, nullptr);
         }
         gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(width_),
-                                    static_cast<int>(height_) + menu_bar_height);
+                                    static_cast<int>(height_) + menu_bar_height +
+                                        client_side_title_bar_height(window, window_content));
 
         if (zoom_hotkeys_ == zoom_hotkeys::enabled) attach_zoom_controls(window, web_view);
         refuse_outside_drops(window, web_view);

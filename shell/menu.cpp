@@ -206,6 +206,34 @@ void on_window_action_activate(GSimpleAction*, GVariant*, gpointer data) noexcep
     }
 }
 
+// A closed menu leaves the keyboard focus on its title in the bar or on its
+// hidden item, where typing reaches nothing: the page gets it back unless a menu
+// is open. GTK moves the focus both before and after a menu's `closed`, so the
+// focus is checked on each move and once the menu has gone.
+void return_focus_to_page(GtkWidget* web_view) {
+    GtkRoot* root = gtk_widget_get_root(web_view);
+    GtkWidget* focus = root != nullptr ? gtk_root_get_focus(root) : nullptr;
+    if (focus == nullptr || gtk_widget_get_ancestor(focus, GTK_TYPE_POPOVER_MENU_BAR) == nullptr) {
+        return;
+    }
+    GtkWidget* open_menu = gtk_widget_get_ancestor(focus, GTK_TYPE_POPOVER);
+    if (open_menu == nullptr || !gtk_widget_get_mapped(open_menu)) gtk_widget_grab_focus(web_view);
+}
+
+void on_window_focus_widget_notify(GObject*, GParamSpec*, gpointer web_view) noexcept {
+    return_focus_to_page(GTK_WIDGET(web_view));
+}
+
+gboolean return_focus_when_idle(gpointer web_view) noexcept {
+    return_focus_to_page(GTK_WIDGET(web_view));
+    return G_SOURCE_REMOVE;
+}
+
+void on_menu_popover_closed(GtkPopover*, gpointer web_view) noexcept {
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, return_focus_when_idle, g_object_ref(web_view),
+                    g_object_unref);
+}
+
 std::vector<menu_command> commands_in(const menu_bar& bar, command_scope scope) {
     std::vector<menu_command> commands;
     for (const auto& menu : bar.submenus) {
@@ -268,7 +296,20 @@ GtkWidget* create_window_menu_bar(GtkApplication* app, GtkApplicationWindow* win
     add_editing_shortcuts(GTK_WIDGET(window), state->editing_shortcuts);
     // The bar is drawn by the window itself, not by GtkApplicationWindow's own.
     gtk_application_window_set_show_menubar(window, FALSE);
-    return gtk_popover_menu_bar_new_from_model(state->model.get());
+    GtkWidget* bar = gtk_popover_menu_bar_new_from_model(state->model.get());
+    for (GtkWidget* title = gtk_widget_get_first_child(bar); title != nullptr;
+         title = gtk_widget_get_next_sibling(title)) {
+        for (GtkWidget* child = gtk_widget_get_first_child(title); child != nullptr;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (GTK_IS_POPOVER(child)) {
+                g_signal_connect_object(child, "closed", G_CALLBACK(on_menu_popover_closed),
+                                        web_view, GConnectFlags{});
+            }
+        }
+    }
+    g_signal_connect_object(window, "notify::focus-widget",
+                            G_CALLBACK(on_window_focus_widget_notify), web_view, GConnectFlags{});
+    return bar;
 }
 
 }  // namespace quolvex::gtk

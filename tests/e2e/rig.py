@@ -11,6 +11,7 @@ import contextlib
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -44,16 +45,20 @@ class Display:
 
     _process = None
     _display = None
+    # Set by scenarios that change the display itself (a window manager): they
+    # never run on the user's own.
+    private_only = False
 
     @classmethod
     def ensure(cls):
-        if os.environ.get("DISPLAY"):
+        if os.environ.get("DISPLAY") and not cls.private_only:
             return os.environ["DISPLAY"]
         if cls._display:
             return cls._display
         read_fd, write_fd = os.pipe()
         # -noreset: without it the server resets whenever its last client leaves and
-        # refuses connections meanwhile, so a client started then finds no display.
+        # refuses connections meanwhile, so a client (or the next scenario's window
+        # manager) started then finds no display.
         cls._process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
              "-noreset"],
@@ -81,6 +86,182 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def _stop(process, timeout=10):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout=5)
+
+
+def x_property(window, name, environment=None):
+    """xprop's text for one property of `window` ("-root" for the root), or None when unset."""
+    where = ["-root"] if window == "-root" else ["-id", str(window)]
+    completed = subprocess.run(["xprop", *where, name],
+                               env=environment or dict(os.environ, DISPLAY=Display.ensure()),
+                               capture_output=True, text=True, timeout=10)
+    text = completed.stdout.strip()
+    if completed.returncode != 0 or text.endswith(("not found.", "no such atom on any window.")):
+        return None
+    return text
+
+
+class WindowManager:
+    """Openbox on the private display, for one scenario: started here, ended by `close`.
+
+    Openbox reads its configuration from the fresh HOME's XDG folders, so it runs
+    with the package's own defaults (/etc/xdg/openbox/rc.xml)."""
+
+    def __init__(self):
+        Display.private_only = True
+        self.display = Display.ensure()
+        self.home = tempfile.mkdtemp(prefix="quolvex-wm-")
+        self.environment = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "DISPLAY": self.display,
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+            "XDG_DATA_HOME": os.path.join(self.home, "data"),
+        }
+        self._log = open(os.path.join(self.home, "openbox.log"), "wb")
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=self.environment,
+                                        stdout=self._log, stderr=self._log,
+                                        start_new_session=True)
+        try:
+            wait_until(self._managing, timeout=30, what="the window manager")
+        except AssertionError:
+            self.close()
+            raise
+
+    def _managing(self):
+        if self.process.poll() is not None:
+            self._log.flush()
+            with open(self._log.name, "rb") as log:
+                said = log.read().decode("utf-8", "replace")[-1000:]
+            raise AssertionError(f"openbox ended with {self.process.returncode}: {said}")
+        check = x_property("-root", "_NET_SUPPORTING_WM_CHECK", self.environment)
+        if not check or "#" not in check:
+            return False
+        # A check window left by an earlier manager no longer exists.
+        name = x_property(check.split("#", 1)[1].strip(), "_NET_WM_NAME", self.environment)
+        return name is not None and "Openbox" in name
+
+    def close(self):
+        _stop(self.process)
+        self._log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Compositor:
+    """Weston's headless backend, for one scenario: its own runtime folder and socket.
+
+    The pixman renderer paints the output, so screenshots show the client; the
+    debug extension lets weston-screenshooter take them, and the protocol log
+    records what each client asked of the compositor."""
+
+    def __init__(self, width=1920, height=1200):
+        self.runtime = tempfile.mkdtemp(prefix="quolvex-weston-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = "quolvex-wayland-0"
+        self.width, self.height = width, height
+        self.log_path = os.path.join(self.runtime, "weston.log")
+        self.environment = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.runtime,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.runtime, "config"),
+        }
+        self._output = open(os.path.join(self.runtime, "weston.out"), "wb")
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", f"--width={width}",
+             f"--height={height}", f"--socket={self.socket}", "--no-config", "--idle-time=0",
+             "--debug", "--logger-scopes=log,proto", f"--log={self.log_path}"],
+            env=self.environment, stdout=self._output, stderr=self._output,
+            start_new_session=True)
+        try:
+            wait_until(self._listening, timeout=30, what="the compositor")
+        except AssertionError:
+            self.close()
+            raise
+
+    def _listening(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"weston ended with {self.process.returncode}")
+        return os.path.exists(os.path.join(self.runtime, self.socket))
+
+    def client_environment(self):
+        """What a client needs to reach this compositor alone: no X display. The
+        socket is named relative to the runtime folder, which the engine's sandbox
+        binds for its web processes."""
+        return {"GDK_BACKEND": "wayland", "XDG_RUNTIME_DIR": self.runtime,
+                "WAYLAND_DISPLAY": self.socket}
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def toplevels(self):
+        """The live xdg_toplevel objects, in order: {"id", "title", "app_id", "configure"}.
+
+        Read from the protocol log; every scenario has its own compositor, so each
+        toplevel there belongs to the scenario's client."""
+        toplevels = {}
+        for line in self.log().splitlines():
+            match = _PROTOCOL_LINE.search(line)
+            if not match:
+                continue
+            connection, direction, obj, number, message, arguments = match.groups()
+            key = (connection, number)
+            if obj != "xdg_toplevel":
+                continue
+            if message == "destroy" and direction == "rq":
+                toplevels.pop(key, None)
+                continue
+            toplevel = toplevels.setdefault(key, {"id": f"{connection}:{number}", "title": None,
+                                                  "app_id": None, "configure": None})
+            if direction == "rq" and message in ("set_title", "set_app_id"):
+                toplevel[message[4:]] = _first_string(arguments)
+            elif direction == "ev" and message == "configure":
+                toplevel["configure"] = arguments
+        return list(toplevels.values())
+
+    def screenshot(self, name):
+        """The whole output as a PNG under the artifacts folder."""
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        folder = tempfile.mkdtemp(prefix="shot-", dir=self.runtime)
+        environment = dict(self.environment, WAYLAND_DISPLAY=self.socket)
+        completed = subprocess.run(["weston-screenshooter"], cwd=folder, env=environment,
+                                   capture_output=True, text=True, timeout=30)
+        shots = sorted(os.listdir(folder))
+        if completed.returncode != 0 or not shots:
+            raise AssertionError(f"weston-screenshooter failed: {completed.stderr}")
+        path = os.path.join(ARTIFACTS, name)
+        shutil.move(os.path.join(folder, shots[-1]), path)
+        return path
+
+    def close(self):
+        _stop(self.process)
+        self._output.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+# '[2026-12-16 09:29:23.838][proto] client 0x55f2e96ac4b0 rq xdg_toplevel@15.set_title("Flower")'
+# in weston 10's log: rq is a request from the client, ev an event to it.
+_PROTOCOL_LINE = re.compile(r"\]\[proto\] client (0x[0-9a-f]+) (rq|ev) (\w+)@(\d+)\.(\w+)\((.*)\)$")
+
+
+def _first_string(arguments):
+    match = re.match(r'\s*"((?:[^"\\]|\\.)*)"', arguments)
+    return match.group(1) if match else None
+
 
 
 def self_signed_certificate(folder, host="127.0.0.1"):
@@ -281,13 +462,16 @@ class Client:
     """One run of the client binary in a sandboxed home."""
 
     def __init__(self, binary, url=None, unset_url=False, env=None, args=(), home=None,
-                 bus_address=None):
+                 bus_address=None, compositor=None, wrapper=()):
         """`home`: a folder kept by the caller (e.g. from `make_home`) for runs that must
         share website data; by default each client gets a fresh one and removes it.
         `bus_address`: a session bus shared with other clients; by default each client
-        runs under its own `dbus-run-session`."""
+        runs under its own `dbus-run-session`.
+        `compositor`: a `Compositor` to run under with Wayland alone, without X.
+        `wrapper`: a command that runs the rest of the command line (e.g. in a namespace)."""
         if not binary or not os.path.exists(binary):
             raise AssertionError(f"client binary not found: {binary!r}")
+        self.compositor = compositor
         self._owns_home = home is None
         self._bus_address = bus_address
         self._command_name = os.path.basename(binary)[:15]  # as the kernel keeps it
@@ -304,10 +488,10 @@ class Client:
         self.stderr_path = os.path.join(self.home, "stderr.txt")
         self._stdout = open(self.stdout_path, "wb")
         self._stderr = open(self.stderr_path, "wb")
-        command = ["dbus-run-session", "--", binary, *args]
+        command = [*wrapper, "dbus-run-session", "--", binary, *args]
         if bus_address is not None:
             environment["DBUS_SESSION_BUS_ADDRESS"] = bus_address
-            command = [binary, *args]
+            command = [*wrapper, binary, *args]
         self.process = subprocess.Popen(
             command, env=environment,
             stdout=self._stdout, stderr=self._stderr, start_new_session=True)
@@ -340,13 +524,17 @@ class Client:
             "XDG_CACHE_HOME": directories["cache"],
             "XDG_RUNTIME_DIR": directories["runtime"],
             "XDG_DATA_DIRS": directories["empty-data-dirs"],
-            "DISPLAY": Display.ensure(),
             # XDG_DATA_DIRS hides the installed schemas; WebKit's network process
             # aborts without them.
             "GSETTINGS_SCHEMA_DIR": "/usr/share/glib-2.0/schemas",
             "GTK_A11Y": "none",
             "NO_AT_BRIDGE": "1",
         })
+        if self.compositor is None:
+            environment["DISPLAY"] = Display.ensure()
+        else:
+            environment.pop("DISPLAY", None)
+            environment.update(self.compositor.client_environment())
         return environment
 
     # --- the process -------------------------------------------------------
@@ -403,6 +591,8 @@ class Client:
     # --- X11 ---------------------------------------------------------------
     def xdotool(self, *args, check=True, tolerated=None):
         """`tolerated`: text of an error that is the command's expected outcome."""
+        if self.compositor is not None:
+            raise AssertionError("xdotool drives X11 only: this client runs under Wayland")
         completed = subprocess.run(["xdotool", *args], env=self.environment, capture_output=True,
                                    text=True, timeout=10)
         if check and completed.returncode != 0 and not (tolerated and tolerated in completed.stderr):
@@ -417,6 +607,10 @@ class Client:
         return own[0] if own else None
 
     def windows(self, title="^Quolvex$"):
+        if self.compositor is not None:
+            # The scenario's compositor serves this client alone.
+            return [t["id"] for t in self.compositor.toplevels()
+                    if t["title"] is not None and re.search(title, t["title"])]
         # Only this client's windows: one that a previous scenario's client has not
         # yet taken down must not stand in for it.
         pid = self.client_pid()
@@ -483,11 +677,42 @@ class Client:
                           timeout=timeout, what=f"{count} handed-over URL(s)")
 
     def screenshot(self, window, name):
+        if self.compositor is not None:
+            return self.compositor.screenshot(name)
         os.makedirs(ARTIFACTS, exist_ok=True)
         path = os.path.join(ARTIFACTS, name)
         subprocess.run(["import", "-window", window, path], env=self.environment, check=True,
                        capture_output=True, timeout=20)
         return path
+
+
+def pixels(path, box=None, depth="rgb"):
+    """(width, height, bytes row by row) of an image, or of its `box` (x, y, w, h);
+    `depth` "rgb" or "rgba"."""
+    command = ["convert", path]
+    if box is not None:
+        x, y, w, h = (int(v) for v in box)
+        command += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+    if depth == "rgba":
+        width, height = (int(v) for v in subprocess.run(
+            [*command, "-format", "%w %h", "info:"], capture_output=True, text=True, check=True,
+            timeout=30).stdout.split())
+        data = subprocess.run([*command, "-depth", "8", "rgba:-"], capture_output=True,
+                              check=True, timeout=30).stdout
+        return width, height, data
+    data = subprocess.run([*command, "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                          timeout=30).stdout
+    # P6 header: magic, width, height, maximum value, each followed by white space.
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + width * height * 3]
 
 
 class ClientTestCase(unittest.TestCase):
@@ -497,7 +722,11 @@ class ClientTestCase(unittest.TestCase):
         self.server = AppServer()
         self.addCleanup(self.server.close)
 
+    # A `Compositor` set by a scenario (e.g. in setUp) runs its clients under Wayland.
+    compositor = None
+
     def start(self, binary=None, **kwargs):
+        kwargs.setdefault("compositor", self.compositor)
         client = Client(binary or DEV_BINARY, **kwargs)
         self.addCleanup(client.close)
         self.addCleanup(self._report_stderr_on_failure, client)

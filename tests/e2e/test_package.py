@@ -100,8 +100,8 @@ class InstalledPackage(unittest.TestCase):
 
     def test_install_run_remove(self):
         deb = self.build_package()
-        fields = run(["dpkg-deb", "-f", deb, "Package", "Version", "Maintainer", "Depends"],
-                     timeout=30)
+        fields = run(["dpkg-deb", "-f", deb, "Package", "Version", "Maintainer", "Depends",
+                      "Recommends"], timeout=30)
         control = dict(line.split(": ", 1) for line in fields.splitlines())
         self.assertEqual(control["Package"], PACKAGE)
         self.assertEqual(control["Version"], "0.1.3")
@@ -109,6 +109,7 @@ class InstalledPackage(unittest.TestCase):
         # Computed from the executable's shared libraries by dpkg-shlibdeps.
         for library in ("libgtk-4-1", "libwebkitgtk-6.0-4", "libc6"):
             self.assertIn(library, control["Depends"])
+        self.assertEqual(control["Recommends"], "hunspell-ru, hunspell-en-us")
 
         self.addCleanup(self.remove_package)
         run(["apt-get", "install", "-y", "--no-install-recommends", os.path.abspath(deb)],
