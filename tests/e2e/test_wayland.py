@@ -86,8 +86,10 @@ class Navigation(UnderWayland):
     test_globals_exist_first_resist_changes_and_skip_frames = \
         test_navigation.InjectedScript.test_globals_exist_first_resist_changes_and_skip_frames
     test_click_rule = test_navigation.InjectedScript.test_click_rule
-    test_frames_to_other_hosts_and_hostless_targets = \
-        test_navigation.NavigationGuard.test_frames_to_other_hosts_and_hostless_targets
+    # A hand-over needs the user's press, which nothing can inject under weston
+    # here; what a page does on its own is driven from the page.
+    test_hostile_pages_without_a_click = \
+        test_navigation.NavigationGuard.test_hostile_pages_without_a_click
 
 
 class Bridge(UnderWayland):
