@@ -633,6 +633,11 @@ class Client:
         # A key that closes its window (Escape, Control+W) leaves the key releases
         # without a window: that BadWindow is the key's effect, not a failure.
         self.xdotool("key", "--clearmodifiers", "--window", window, *keys, tolerated="BadWindow")
+        # When the window went mid-command, xdotool stops before its releases and the
+        # server keeps the keys down, so their auto-repeat (Control+Q!) would reach
+        # the next window to take the focus: release them on the server itself.
+        held = [part for combination in keys for part in combination.split("+")]
+        self.xdotool("keyup", *held, check=False)
 
     def click(self, window, page_x, page_y, page_size, button="1"):
         """Clicks at page coordinates, given the page's (innerWidth, innerHeight).
