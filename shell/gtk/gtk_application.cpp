@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "main_window.h"
 #include "menu.h"
 #include "software_rendering.h"
+#include "startup.h"
 #include "startup_timeline.h"
 
 namespace quolvex::gtk {
@@ -158,7 +158,7 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
     }
     state.launched = true;
     mark_startup_phase("application activated");
-    use_application_icon(application_id);
+    use_application_icon(state.context->config.identifier.c_str());
 
     status outcome = error{error_kind::platform, "the setup hook failed unexpectedly"};
     try {
@@ -168,9 +168,8 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
         outcome = error{error_kind::platform, failure.what()};
     }
     if (!outcome) {
-        std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                     outcome.error().message.c_str());
-        state.exit_status = 101;
+        report_startup_failure(std::string(setup_hook_failed_prefix) + outcome.error().message);
+        state.exit_status = startup_failure_exit_status;
         g_application_quit(app);
     }
 }
@@ -181,17 +180,18 @@ public:
 
     result<int> run(application_context context) override {
         mark_startup_phase("shell entered (context made)");
-        if (!g_application_id_is_valid(application_id)) {
+        const std::string application_id = context.config.identifier;
+        if (!g_application_id_is_valid(application_id.c_str())) {
             return error{error_kind::platform, "invalid application identifier"};
         }
         // GTK ends the process by itself when it finds no display; asked first, the
         // client reports it as a start-up failure of its own.
         if (!gtk_init_check()) return error{error_kind::platform, no_display_message()};
         // The X11 window class, which the desktop entry's StartupWMClass names.
-        g_set_prgname(application_id);
+        g_set_prgname(application_id.c_str());
         choose_toolkit_renderer();
         auto app = gobject_ptr<GtkApplication>::adopt(
-            gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS));
+            gtk_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
         if (!app) return error{error_kind::platform, "cannot create the GTK application"};
 
         run_state state;

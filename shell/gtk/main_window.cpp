@@ -313,7 +313,7 @@ public:
         register_asset_scheme(web_context, context_, window_origin_of(address));
         enable_spell_checking(web_context);
 
-        auto session = persistent_network_session(application_id);
+        auto session = persistent_network_session(context_->config.identifier);
         if (!session) return std::move(session).error();
 
         auto content = gobject_ptr<WebKitUserContentManager>::adopt(
@@ -387,7 +387,7 @@ public:
         // The rules are compiled (in a few milliseconds) before the first load, which
         // then starts before the window is presented and lets the first frame show
         // the page sooner.
-        g_autofree char* rules_dir = g_build_filename(g_get_user_cache_dir(), application_id,
+        g_autofree char* rules_dir = g_build_filename(g_get_user_cache_dir(), context_->config.identifier.c_str(),
                                                       "content-rules", nullptr);
         auto store = gobject_ptr<WebKitUserContentFilterStore>::adopt(
             webkit_user_content_filter_store_new(rules_dir));
