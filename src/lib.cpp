@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "application_context.h"
 #include "setup_hook.h"
@@ -40,12 +41,11 @@ std::string os_error_text(int code) {
 
 // Returns the exit status. Every object of the start-up lives in this frame or
 // below, so all of it is released before the process ends.
-int run_client() {
+int run_client(context_factory create) {
     auto builder = default_application_builder();
     builder->setup(setup_main_window);
 
-    auto created = create_context_on_thread(
-        [] { return create_context(built_in_asset_table()); });
+    auto created = create_context_on_thread(std::move(create));
     if (!created) {
         report_startup_failure(created.error().message);
         return startup_failure_exit_status;
@@ -98,7 +98,11 @@ result<std::optional<application_context>> create_context_on_thread(context_fact
 }
 
 void run() {
-    const int exit_status = run_client();
+    run([] { return create_context(built_in_asset_table()); });
+}
+
+void run(context_factory create) {
+    const int exit_status = run_client(std::move(create));
     std::fflush(stdout);
     if (exit_status != 0) std::exit(exit_status);
 }
