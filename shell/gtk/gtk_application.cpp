@@ -22,24 +22,30 @@
 #include "software_rendering.h"
 #include "startup.h"
 #include "startup_timeline.h"
+#include "web_context.h"
 
 namespace quolvex::gtk {
 namespace {
 
 class running_application final : public application {
 public:
-    running_application(GtkApplication* app, std::shared_ptr<const application_context> context)
-        : app_(app), context_(std::move(context)) {}
+    running_application(GtkApplication* app, WebKitWebContext* web_context,
+                        std::shared_ptr<const application_context> context)
+        : app_(app), web_context_(web_context), context_(std::move(context)) {}
 
     std::unique_ptr<window_builder> create_window_builder(std::string label,
                                                           std::string first_page) override {
-        return make_window_builder(app_, context_, std::move(label), std::move(first_page));
+        return make_window_builder(app_, web_context_, context_, std::move(label),
+                                   std::move(first_page));
     }
 
     void open_externally(std::string_view uri) noexcept override { launch_default_handler(uri); }
 
 private:
-    GtkApplication* app_;  // borrowed
+    // borrowed
+    GtkApplication* app_;
+    WebKitWebContext* web_context_;
+    // owned
     std::shared_ptr<const application_context> context_;
 };
 
@@ -47,6 +53,8 @@ struct run_state {
     // owned
     setup_hook hook;
     std::shared_ptr<const application_context> context;
+    // Made at the first activation, before the setup hook; every web view uses it.
+    gobject_ptr<WebKitWebContext> web_context;
     // borrowed
     GtkApplication* app = nullptr;
     bool launched = false;
@@ -162,7 +170,8 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
 
     status outcome = error{error_kind::platform, "the setup hook failed unexpectedly"};
     try {
-        running_application running(state.app, state.context);
+        state.web_context = make_web_context(state.context);
+        running_application running(state.app, state.web_context.get(), state.context);
         outcome = state.hook(running);
     } catch (const std::exception& failure) {
         outcome = error{error_kind::platform, failure.what()};
