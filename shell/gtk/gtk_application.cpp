@@ -53,10 +53,10 @@ struct run_state {
     // owned
     setup_hook hook;
     std::shared_ptr<const application_context> context;
-    // Made at the first activation, before the setup hook; every web view uses it.
-    gobject_ptr<WebKitWebContext> web_context;
     // borrowed
     GtkApplication* app = nullptr;
+    // Made at the first activation, before the setup hook; every web view uses it.
+    WebKitWebContext* web_context = nullptr;
     bool launched = false;
     int exit_status = 0;
 };
@@ -171,7 +171,7 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
     status outcome = error{error_kind::platform, "the setup hook failed unexpectedly"};
     try {
         state.web_context = make_web_context(state.context);
-        running_application running(state.app, state.web_context.get(), state.context);
+        running_application running(state.app, state.web_context, state.context);
         outcome = state.hook(running);
     } catch (const std::exception& failure) {
         outcome = error{error_kind::platform, failure.what()};

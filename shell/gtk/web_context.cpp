@@ -33,18 +33,20 @@ unsigned web_process_memory_limit() {
 
 }  // namespace
 
-gobject_ptr<WebKitWebContext> make_web_context(std::shared_ptr<const application_context> context) {
+WebKitWebContext* make_web_context(std::shared_ptr<const application_context> context) {
     g_autoptr(WebKitMemoryPressureSettings) settings = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(settings, web_process_memory_limit());
     // Past the limit itself the process is ended; below it the engine frees
     // what it can at the default conservative and strict thresholds.
     webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
     webkit_memory_pressure_settings_set_poll_interval(settings, 2.0);
-    auto web_context = gobject_ptr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
-        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr)));
+    // Kept to the end of the process, as the engine's default context is; the
+    // windows and the network process have ended before (see end_orderly).
+    auto* web_context = WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr));
     // The pages' origin is the local-page origin, whatever page a window opens first.
-    register_asset_scheme(web_context.get(), std::move(context), std::string(local_page_origin));
-    enable_spell_checking(web_context.get());
+    register_asset_scheme(web_context, std::move(context), std::string(local_page_origin));
+    enable_spell_checking(web_context);
     return web_context;
 }
 
