@@ -2,10 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "capture_prompt.h"
+#include "dev_settings.h"
 #include "gobject_ptr.h"
 #include "whatwg/url.h"
 
@@ -78,9 +78,7 @@ void ask_about_capture(WebKitWebView* web_view, WebKitUserMediaPermissionRequest
     auto delay = static_cast<guint>(capture_allow_delay.count());
 #ifdef QUOLVEX_DEV_BUILD
     // Development builds can stretch the delay, so that a test can click inside it.
-    if (const char* stretched = std::getenv("QUOLVEX_DEV_CAPTURE_ALLOW_DELAY_MS")) {
-        delay = static_cast<guint>(std::strtoul(stretched, nullptr, 10));
-    }
+    delay = dev_number("QUOLVEX_DEV_CAPTURE_ALLOW_DELAY_MS", delay);
 #endif
     g_timeout_add_full(G_PRIORITY_DEFAULT, delay, on_allow_delay_elapsed, g_object_ref(allow_button),
                        g_object_unref);

@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "crash_limit.h"
+#include "dev_settings.h"
 #include "gobject_ptr.h"
 #include "load_failure.h"
 #include "user_script.h"
@@ -53,11 +53,6 @@ return JSON.stringify({
   href: location.href,
 });
 )js";
-
-bool dev_flag(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value == '1';
-}
 #endif
 
 const char* kind_name(failure_kind kind) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gobject_ptr.h"
+#include "widget_controllers.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -41,11 +42,7 @@ void on_window_drag_enter(GtkDropControllerMotion* motion, double, double, gpoin
 
 void refuse_outside_drops(GtkWidget* ancestor, WebKitWebView* web_view) {
     auto* guard = new drop_guard{GTK_WIDGET(web_view), {}};
-    g_autoptr(GListModel) controllers = gtk_widget_observe_controllers(GTK_WIDGET(web_view));
-    const guint count = g_list_model_get_n_items(controllers);
-    for (guint i = 0; i < count; ++i) {
-        auto controller = gobject_ptr<GtkEventController>::adopt(
-            GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i)));
+    for (auto& controller : controllers_of(GTK_WIDGET(web_view))) {
         if (GTK_IS_DROP_TARGET_ASYNC(controller.get()) || GTK_IS_DROP_TARGET(controller.get())) {
             guard->targets.push_back(std::move(controller));
         }

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "asset_scheme.h"
 #include "crash_limit.h"
+#include "dev_settings.h"
 #include "local_page.h"
 #include "spelling.h"
 
@@ -24,9 +24,7 @@ unsigned web_process_memory_limit() {
             : 0;
     unsigned limit = web_process_memory_limit_mib(physical_mib);
 #ifdef QUOLVEX_DEV_BUILD
-    if (const char* forced = std::getenv("QUOLVEX_DEV_WEB_PROCESS_MEMORY_LIMIT_MIB")) {
-        limit = static_cast<unsigned>(std::strtoul(forced, nullptr, 10));
-    }
+    limit = dev_number("QUOLVEX_DEV_WEB_PROCESS_MEMORY_LIMIT_MIB", limit);
 #endif
     return limit;
 }

@@ -1,12 +1,11 @@
 #include "webview_defaults.h"
 
-#include <cstdlib>
-
 #include "capture_permission.h"
 #include "context_menu.h"
+#include "dev_settings.h"
 #include "extra_mouse_buttons.h"
-#include "gobject_ptr.h"
 #include "software_rendering.h"
+#include "widget_controllers.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -24,7 +23,7 @@ void apply_settings(WebKitWebView* web_view) {
 #ifdef QUOLVEX_DEV_BUILD
     // Development builds can stand in fake capture devices, so that end-to-end
     // tests on machines without a camera still see camera requests.
-    if (const char* mock = std::getenv("QUOLVEX_DEV_MOCK_CAPTURE_DEVICES"); mock && *mock == '1') {
+    if (dev_flag("QUOLVEX_DEV_MOCK_CAPTURE_DEVICES")) {
         webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
     }
 #endif
@@ -33,11 +32,7 @@ void apply_settings(WebKitWebView* web_view) {
 // Pinch magnification is switched off by taking its gesture out of event
 // handling.
 void disable_pinch(WebKitWebView* web_view) {
-    g_autoptr(GListModel) controllers = gtk_widget_observe_controllers(GTK_WIDGET(web_view));
-    const guint count = g_list_model_get_n_items(controllers);
-    for (guint i = 0; i < count; ++i) {
-        auto controller = gobject_ptr<GtkEventController>::adopt(
-            GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i)));
+    for (const auto& controller : controllers_of(GTK_WIDGET(web_view))) {
         if (GTK_IS_GESTURE_ZOOM(controller.get())) {
             gtk_event_controller_set_propagation_phase(controller.get(), GTK_PHASE_NONE);
         }
