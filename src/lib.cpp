@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "application_context.h"
 #include "setup_hook.h"
@@ -38,36 +39,36 @@ std::string os_error_text(int code) {
     return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
-void report_fatal(std::string_view message) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-}
-
 // Returns the exit status. Every object of the start-up lives in this frame or
 // below, so all of it is released before the process ends.
-int run_client() {
+int run_client(context_factory create) {
     auto builder = default_application_builder();
     builder->setup(setup_main_window);
 
-    auto created = create_context_on_thread(
-        [] { return create_context(built_in_asset_table()); });
+    auto created = create_context_on_thread(std::move(create));
     if (!created) {
-        report_fatal(created.error().message);
+        report_startup_failure(created.error().message);
         return startup_failure_exit_status;
     }
     if (!created.value()) {
-        report_fatal(context_creation_failed_line);
+        report_startup_failure(context_creation_failed_line);
         std::_Exit(startup_failure_exit_status);
     }
 
     auto ran = builder->run(std::move(*created.value()));
     if (!ran) {
-        report_fatal("failed to run Quolvex desktop application: " + ran.error().message);
+        report_startup_failure("failed to run Quolvex desktop application: " +
+                               ran.error().message);
         return startup_failure_exit_status;
     }
     return ran.value();
 }
 
 }  // namespace
+
+void report_startup_failure(std::string_view line) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
 
 result<std::optional<application_context>> create_context_on_thread(context_factory factory,
                                                                     std::size_t stack_size) {
@@ -97,7 +98,11 @@ result<std::optional<application_context>> create_context_on_thread(context_fact
 }
 
 void run() {
-    const int exit_status = run_client();
+    run([] { return create_context(built_in_asset_table()); });
+}
+
+void run(context_factory create) {
+    const int exit_status = run_client(std::move(create));
     std::fflush(stdout);
     if (exit_status != 0) std::exit(exit_status);
 }

@@ -3,7 +3,10 @@
 // hash source of the page script so that the served policy always admits the
 // script actually shipped.
 //
-// Usage: pack_assets OUTPUT.cpp ROOT_DIR SCRIPT_NAME FILE... [PAGE=SCRIPT...]
+// Usage: pack_assets [--function NAME] OUTPUT.cpp ROOT_DIR SCRIPT_NAME FILE... [PAGE=SCRIPT...]
+//   NAME        the function in namespace quolvex that returns the table
+//               (built_in_asset_table unless given); a test's own table gets a
+//               name of its own and is passed to whatever serves it
 //   FILE        a name relative to ROOT_DIR; its key is "/" + FILE
 //   SCRIPT_NAME the FILE whose digest forms the one global script hash entry
 //   PAGE=SCRIPT a page whose own list holds the digest of SCRIPT (both among
@@ -24,6 +27,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -91,7 +95,13 @@ std::string literal(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) fail("usage: pack_assets OUTPUT.cpp ROOT_DIR SCRIPT_NAME FILE...");
+    std::string function_name = "built_in_asset_table";
+    if (argc > 2 && std::string_view(argv[1]) == "--function") {
+        function_name = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
+    if (argc < 5) fail("usage: pack_assets [--function NAME] OUTPUT.cpp ROOT_DIR SCRIPT_NAME FILE...");
     const std::filesystem::path output = argv[1];
     const std::filesystem::path root = argv[2];
     const std::string script_name = argv[3];
@@ -185,7 +195,7 @@ int main(int argc, char** argv) {
     code << "};\n\n"
          << "constexpr asset_table table{files, global_hashes, page_hash_lists};\n\n"
          << "}  // namespace\n\n"
-         << "const asset_table& built_in_asset_table() noexcept { return table; }\n\n"
+         << "const asset_table& " << function_name << "() noexcept { return table; }\n\n"
          << "}  // namespace quolvex\n";
 
     // Written beside the target and renamed, so an interrupted build never leaves a

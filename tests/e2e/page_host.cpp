@@ -1,5 +1,5 @@
-// A test host for the built-in pages: one web view that serves the asset table it
-// was linked with under the local-page scheme, defines the page's target global
+// A test host for the built-in pages: one web view that serves the asset table its
+// program passes in (page_host_main.cpp, page_host_csp.cpp) under the local-page scheme, defines the page's target global
 // as the test asks, and reports what happens on standard output.
 //
 //   page_host [--target JSON-LITERAL] [--eval EXPRESSION] [--world NAME] [--wait-ms N] [URI]
@@ -23,6 +23,7 @@
 #include "gobject_ptr.h"
 #include "local_page.h"
 #include "page_bridge.h"
+#include "page_host.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void on_web_view_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer da
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run_page_host(int argc, char** argv, const quolvex::asset_table& assets) {
     host_state state;
     std::string target_literal;
     bool has_target = false;
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
 
     gtk_init();
     auto context = std::make_shared<const quolvex::application_context>(
-        quolvex::create_context(quolvex::built_in_asset_table()));
+        quolvex::create_context(assets));
     WebKitWebContext* web_context = webkit_web_context_get_default();
     quolvex::gtk::register_asset_scheme(web_context, context,
                                         std::string(quolvex::local_page_origin));

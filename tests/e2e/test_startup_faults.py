@@ -1,10 +1,10 @@
 """Start-up faults, each at the process level: exit status 101, the message on
 standard error, and no window.
 
-The faults are injected from outside the client: a build of the client whose
-`create_context` throws (tests/e2e/faults/failing_context.cpp, a link-time
-replacement), and the unchanged dev client with a preloaded library that makes
-the operating system refuse the context creation thread.
+The faults are injected from outside the client: a program that runs the client's
+start-up with a context factory that throws (tests/e2e/faults/failing_context.cpp),
+and the unchanged dev client with a preloaded library that makes the operating
+system refuse the context creation thread.
 """
 
 import os

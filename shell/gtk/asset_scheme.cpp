@@ -14,10 +14,6 @@
 namespace quolvex::gtk {
 namespace {
 
-// Marks a web context whose local-page scheme is already taken: WebKit accepts
-// one handler per scheme and context.
-constexpr char registered_key[] = "quolvex-asset-scheme-registered";
-
 // What every request of one registration shares; owned by the web context.
 struct scheme_state {
     std::shared_ptr<const application_context> context;
@@ -99,9 +95,6 @@ void on_asset_scheme_request(WebKitURISchemeRequest* request, gpointer data) noe
 void register_asset_scheme(WebKitWebContext* web_context,
                            std::shared_ptr<const application_context> context,
                            std::string window_origin) {
-    if (g_object_get_data(G_OBJECT(web_context), registered_key) != nullptr) return;
-    g_object_set_data(G_OBJECT(web_context), registered_key, GINT_TO_POINTER(1));
-
     const std::string scheme(local_page_scheme);
     auto* state = new scheme_state{std::move(context), std::move(window_origin)};
     webkit_web_context_register_uri_scheme(

@@ -1,24 +1,21 @@
 #include "failure_page.h"
 
 #include <gio/gio.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "crash_limit.h"
+#include "dev_settings.h"
 #include "gobject_ptr.h"
 #include "load_failure.h"
+#include "user_script.h"
 
 namespace quolvex::gtk {
 namespace {
-
-// The world of the shell's own scripts; the page cannot reach into it.
-constexpr const char* shell_script_world = "quolvex-shell";
 
 // Fills the failure card; false when the document is not the failure page.
 constexpr const char* fill_script = R"js(
@@ -56,11 +53,6 @@ return JSON.stringify({
   href: location.href,
 });
 )js";
-
-bool dev_flag(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value == '1';
-}
 #endif
 
 const char* kind_name(failure_kind kind) {
@@ -394,32 +386,6 @@ private:
 };
 
 }  // namespace
-
-WebKitWebContext* bounded_web_context() {
-    static WebKitWebContext* context = [] {
-        const long pages = sysconf(_SC_PHYS_PAGES);
-        const long page_size = sysconf(_SC_PAGE_SIZE);
-        const std::uint64_t physical_mib =
-            pages > 0 && page_size > 0
-                ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) >> 20
-                : 0;
-        unsigned limit = web_process_memory_limit_mib(physical_mib);
-#ifdef QUOLVEX_DEV_BUILD
-        if (const char* forced = std::getenv("QUOLVEX_DEV_WEB_PROCESS_MEMORY_LIMIT_MIB")) {
-            limit = static_cast<unsigned>(std::strtoul(forced, nullptr, 10));
-        }
-#endif
-        g_autoptr(WebKitMemoryPressureSettings) settings = webkit_memory_pressure_settings_new();
-        webkit_memory_pressure_settings_set_memory_limit(settings, limit);
-        // Past the limit itself the process is ended; below it the engine frees
-        // what it can at the default conservative and strict thresholds.
-        webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
-        webkit_memory_pressure_settings_set_poll_interval(settings, 2.0);
-        return WEBKIT_WEB_CONTEXT(
-            g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr));
-    }();
-    return context;
-}
 
 void attach_failure_page(WebKitWebView* web_view, whatwg::url app_url) {
     // Certificate errors end the load, explicitly; the failure page says why.

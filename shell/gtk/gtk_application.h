@@ -6,8 +6,6 @@
 
 namespace quolvex::gtk {
 
-inline constexpr const char* application_id = "com.quolvex.desktop";
-
 // Opens `uri` with the desktop's default handler for its scheme; failures are dropped.
 void launch_default_handler(std::string_view uri) noexcept;
 

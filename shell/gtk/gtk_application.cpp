@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,25 +20,32 @@
 #include "main_window.h"
 #include "menu.h"
 #include "software_rendering.h"
+#include "startup.h"
 #include "startup_timeline.h"
+#include "web_context.h"
 
 namespace quolvex::gtk {
 namespace {
 
 class running_application final : public application {
 public:
-    running_application(GtkApplication* app, std::shared_ptr<const application_context> context)
-        : app_(app), context_(std::move(context)) {}
+    running_application(GtkApplication* app, WebKitWebContext* web_context,
+                        std::shared_ptr<const application_context> context)
+        : app_(app), web_context_(web_context), context_(std::move(context)) {}
 
     std::unique_ptr<window_builder> create_window_builder(std::string label,
                                                           std::string first_page) override {
-        return make_window_builder(app_, context_, std::move(label), std::move(first_page));
+        return make_window_builder(app_, web_context_, context_, std::move(label),
+                                   std::move(first_page));
     }
 
     void open_externally(std::string_view uri) noexcept override { launch_default_handler(uri); }
 
 private:
-    GtkApplication* app_;  // borrowed
+    // borrowed
+    GtkApplication* app_;
+    WebKitWebContext* web_context_;
+    // owned
     std::shared_ptr<const application_context> context_;
 };
 
@@ -49,6 +55,8 @@ struct run_state {
     std::shared_ptr<const application_context> context;
     // borrowed
     GtkApplication* app = nullptr;
+    // Made at the first activation, before the setup hook; every web view uses it.
+    WebKitWebContext* web_context = nullptr;
     bool launched = false;
     int exit_status = 0;
 };
@@ -158,19 +166,19 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
     }
     state.launched = true;
     mark_startup_phase("application activated");
-    use_application_icon(application_id);
+    use_application_icon(state.context->config.identifier.c_str());
 
     status outcome = error{error_kind::platform, "the setup hook failed unexpectedly"};
     try {
-        running_application running(state.app, state.context);
+        state.web_context = make_web_context(state.context);
+        running_application running(state.app, state.web_context, state.context);
         outcome = state.hook(running);
     } catch (const std::exception& failure) {
         outcome = error{error_kind::platform, failure.what()};
     }
     if (!outcome) {
-        std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                     outcome.error().message.c_str());
-        state.exit_status = 101;
+        report_startup_failure(std::string(setup_hook_failed_prefix) + outcome.error().message);
+        state.exit_status = startup_failure_exit_status;
         g_application_quit(app);
     }
 }
@@ -181,17 +189,18 @@ public:
 
     result<int> run(application_context context) override {
         mark_startup_phase("shell entered (context made)");
-        if (!g_application_id_is_valid(application_id)) {
+        const std::string application_id = context.config.identifier;
+        if (!g_application_id_is_valid(application_id.c_str())) {
             return error{error_kind::platform, "invalid application identifier"};
         }
         // GTK ends the process by itself when it finds no display; asked first, the
         // client reports it as a start-up failure of its own.
         if (!gtk_init_check()) return error{error_kind::platform, no_display_message()};
         // The X11 window class, which the desktop entry's StartupWMClass names.
-        g_set_prgname(application_id);
+        g_set_prgname(application_id.c_str());
         choose_toolkit_renderer();
         auto app = gobject_ptr<GtkApplication>::adopt(
-            gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS));
+            gtk_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
         if (!app) return error{error_kind::platform, "cannot create the GTK application"};
 
         run_state state;

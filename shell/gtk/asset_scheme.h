@@ -11,7 +11,8 @@
 
 namespace quolvex::gtk {
 
-// Registers the local-page scheme on `web_context` unless it already is. Each
+// Registers the local-page scheme on `web_context`; call once per context (WebKit
+// takes one handler per scheme and context), where the context is made. Each
 // request is answered off the main thread and finished on it. `window_origin`
 // is sent as Access-Control-Allow-Origin with every response.
 //

@@ -11,6 +11,10 @@
 
 namespace quolvex::gtk {
 
+// The world of the shell's own scripts: the page cannot reach into it or replace
+// the DOM functions they use, and still receives the events they dispatch.
+inline constexpr const char* shell_script_world = "quolvex-shell";
+
 // `world` nullptr: the page's own world. `block_list`: null-terminated URL
 // patterns of documents the script stays out of, or nullptr.
 void add_user_script(WebKitUserContentManager* content, const std::string& source,

@@ -1,0 +1,253 @@
+#include "navigation_policy.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "gobject_ptr.h"
+#include "gtk_application.h"
+#include "navigation.h"
+
+namespace quolvex::gtk {
+
+// Held-back top-frame loads are remembered this long, so that the hand-over after
+// the engine refused one knows how it was asked for.
+constexpr std::size_t remembered_actions = 16;
+
+// A navigation that the top-frame rules may still hold back.
+struct allowed_action {
+    std::string uri;
+    bool user_gesture;
+    request_method method;
+};
+
+// What the web view's signal handlers need; owned by the web view and released
+// with it, after its handlers are gone.
+struct navigation_policy_state {
+    navigation_handler on_navigation;
+    new_window_handler on_new_window;
+    activation_tracker activation;
+    std::deque<allowed_action> recent;
+    // The shell's opener: the hand-over uses up the activation that allowed it.
+    uri_opener open = [this](std::string_view uri) {
+        activation.use();
+        launch_default_handler(uri);
+    };
+};
+
+namespace {
+
+const char* request_uri(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
+request_method method_of(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
+    return method != nullptr && g_ascii_strcasecmp(method, "GET") != 0 &&
+                   g_ascii_strcasecmp(method, "HEAD") != 0
+               ? request_method::post
+               : request_method::get;
+}
+
+// WebKitGTK does not say which frame a navigation action is for. The top frame is
+// kept on the internal pages by the engine's content rules (see `top_frame_rules`);
+// a load they hold back comes back through `load-failed`, where it is the top
+// frame's, and the handler is asked again.
+bool allows_navigation(navigation_policy_state& state, WebKitNavigationAction* action) {
+    const char* uri = request_uri(action);
+    if (uri == nullptr || !state.on_navigation) return false;
+    const bool gesture = webkit_navigation_action_is_user_gesture(action);
+    const navigation_description how{
+        uri, frame_kind::either,
+        state.activation.state(activation_tracker::clock::now(), gesture), method_of(action)};
+    if (!state.on_navigation(how, state.open)) return false;
+    state.recent.push_back({uri, gesture, how.method});
+    if (state.recent.size() > remembered_actions) state.recent.pop_front();
+    return true;
+}
+
+void answer_new_window(navigation_policy_state& state, WebKitNavigationAction* action) {
+    const char* uri = request_uri(action);
+    if (uri == nullptr || !state.on_new_window) return;
+    const new_window_request how{
+        uri,
+        state.activation.state(activation_tracker::clock::now(),
+                               webkit_navigation_action_is_user_gesture(action)),
+        method_of(action), window_features{}};
+    // No window is ever created, whatever the handler answers.
+    (void)state.on_new_window(how, state.open);
+}
+
+gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) noexcept {
+    auto& state = *static_cast<navigation_policy_state*>(data);
+    try {
+        switch (type) {
+            case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+                auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                if (allows_navigation(state, action)) return FALSE;
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+                // Answered here, so `create` never follows and the request is handed
+                // over at most once.
+                auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                answer_new_window(state, action);
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            default:
+                return FALSE;
+        }
+    } catch (...) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+}
+
+// `window.open` after a user gesture arrives only here.
+GtkWidget* on_web_view_create(WebKitWebView*, WebKitNavigationAction* action,
+                              gpointer data) noexcept {
+    try {
+        answer_new_window(*static_cast<navigation_policy_state*>(data), action);
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+// The content rules' refusal; WebKitGTK has no name for this code.
+constexpr int blocked_by_content_rules = 104;
+
+// A top-frame load that the content rules held back: nothing was requested, the
+// page stays, and the navigation handler decides on it as the top frame's.
+gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* failure,
+                                 gpointer data) noexcept {
+    if (failure == nullptr || failure->domain != WEBKIT_POLICY_ERROR ||
+        failure->code != blocked_by_content_rules || uri == nullptr) {
+        return FALSE;
+    }
+    auto& state = *static_cast<navigation_policy_state*>(data);
+    try {
+        bool gesture = false;
+        request_method method = request_method::get;
+        for (auto it = state.recent.rbegin(); it != state.recent.rend(); ++it) {
+            if (it->uri == uri) {
+                gesture = it->user_gesture;
+                method = it->method;
+                break;
+            }
+        }
+        const navigation_description how{
+            uri, frame_kind::main, state.activation.state(activation_tracker::clock::now(), gesture),
+            method};
+        if (state.on_navigation) (void)state.on_navigation(how, state.open);
+    } catch (...) {
+    }
+    return TRUE;
+}
+
+// A key or button pressed anywhere in the window, seen before the page sees it
+// and passed on unchanged.
+gboolean on_window_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) noexcept {
+    switch (gdk_event_get_event_type(event)) {
+        case GDK_KEY_PRESS:
+        case GDK_BUTTON_PRESS:
+        case GDK_TOUCH_BEGIN:
+            static_cast<navigation_policy_state*>(data)->activation.note_press(
+                activation_tracker::clock::now());
+            break;
+        default:
+            break;
+    }
+    return FALSE;
+}
+
+// The engine's content rules: every top-frame document is blocked, except those
+// that match one of `patterns`.
+std::string top_frame_rules(const std::vector<std::string>& patterns) {
+    nlohmann::json rules = nlohmann::json::array();
+    rules.push_back({{"trigger", {{"url-filter", ".*"}, {"resource-type", {"document"}},
+                                  {"load-context", {"top-frame"}}}},
+                     {"action", {{"type", "block"}}}});
+    for (const std::string& pattern : patterns) {
+        rules.push_back({{"trigger", {{"url-filter", pattern}, {"resource-type", {"document"}},
+                                      {"load-context", {"top-frame"}}}},
+                         {"action", {{"type", "ignore-previous-rules"}}}});
+    }
+    return rules.dump();
+}
+
+// The first load waits for the rules, so the top frame is never unguarded.
+struct first_load {
+    gobject_ptr<WebKitWebView> web_view;
+    std::string address;
+};
+
+void on_top_frame_rules_compiled(GObject* store, GAsyncResult* outcome, gpointer data) noexcept {
+    std::unique_ptr<first_load> load(static_cast<first_load*>(data));
+    g_autoptr(GError) failure = nullptr;
+    g_autoptr(WebKitUserContentFilter) filter = webkit_user_content_filter_store_save_finish(
+        WEBKIT_USER_CONTENT_FILTER_STORE(store), outcome, &failure);
+    if (filter == nullptr) {
+        // Without its guard the window shows nothing: it is closed.
+        std::fprintf(stderr, "cannot set up the navigation guard: %s\n",
+                     failure ? failure->message : "unknown error");
+        if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(load->web_view.get()))) {
+            gtk_window_destroy(GTK_WINDOW(root));
+        }
+        return;
+    }
+    webkit_user_content_manager_add_filter(
+        webkit_web_view_get_user_content_manager(load->web_view.get()), filter);
+    webkit_web_view_load_uri(load->web_view.get(), load->address.c_str());
+}
+
+}  // namespace
+
+navigation_policy_state& attach_navigation_policy(WebKitWebView* web_view,
+                                                  navigation_handler on_navigation,
+                                                  new_window_handler on_new_window) {
+    auto* state = new navigation_policy_state;
+    state->on_navigation = std::move(on_navigation);
+    state->on_new_window = std::move(on_new_window);
+    g_object_set_data_full(G_OBJECT(web_view), "quolvex-web-view-state", state, [](gpointer data) {
+        delete static_cast<navigation_policy_state*>(data);
+    });
+    g_signal_connect(web_view, "load-failed", G_CALLBACK(on_web_view_load_failed), state);
+    g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_web_view_decide_policy), state);
+    g_signal_connect(web_view, "create", G_CALLBACK(on_web_view_create), state);
+    return *state;
+}
+
+void track_user_activation(GtkWidget* window, navigation_policy_state& state) {
+    GtkEventController* presses = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
+    g_signal_connect(presses, "event", G_CALLBACK(on_window_event), &state);
+    gtk_widget_add_controller(window, presses);
+}
+
+// The rules are compiled (in a few milliseconds) before the first load, which
+// then starts before the window is presented and lets the first frame show the
+// page sooner.
+void load_behind_top_frame_rules(WebKitWebView* web_view, const std::string& cache_name,
+                                 const std::vector<std::string>& patterns, std::string address) {
+    g_autofree char* rules_dir =
+        g_build_filename(g_get_user_cache_dir(), cache_name.c_str(), "content-rules", nullptr);
+    auto store = gobject_ptr<WebKitUserContentFilterStore>::adopt(
+        webkit_user_content_filter_store_new(rules_dir));
+    const std::string rules = top_frame_rules(patterns);
+    g_autoptr(GBytes) source = g_bytes_new(rules.data(), rules.size());
+    webkit_user_content_filter_store_save(
+        store.get(), "top-frame", source, nullptr, on_top_frame_rules_compiled,
+        new first_load{gobject_ptr<WebKitWebView>::retain(web_view), std::move(address)});
+}
+
+}  // namespace quolvex::gtk
