@@ -61,6 +61,23 @@ struct run_state {
     int exit_status = 0;
 };
 
+constexpr const char* run_state_key = "quolvex-run-state";
+
+}  // namespace
+
+void end_with_setup_failure(GApplication* app, std::string_view message) noexcept {
+    try {
+        report_startup_failure(std::string(setup_hook_failed_prefix).append(message));
+    } catch (...) {
+    }
+    if (auto* state = static_cast<run_state*>(g_object_get_data(G_OBJECT(app), run_state_key))) {
+        state->exit_status = startup_failure_exit_status;
+    }
+    g_application_quit(app);
+}
+
+namespace {
+
 std::string no_display_message() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -176,11 +193,7 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
     } catch (const std::exception& failure) {
         outcome = error{error_kind::platform, failure.what()};
     }
-    if (!outcome) {
-        report_startup_failure(std::string(setup_hook_failed_prefix) + outcome.error().message);
-        state.exit_status = startup_failure_exit_status;
-        g_application_quit(app);
-    }
+    if (!outcome) end_with_setup_failure(app, outcome.error().message);
 }
 
 class gtk_application_builder final : public application_builder {
@@ -207,6 +220,7 @@ public:
         state.hook = std::move(hook_);
         state.context = std::make_shared<const application_context>(std::move(context));
         state.app = app.get();
+        g_object_set_data(G_OBJECT(app.get()), run_state_key, &state);
 
         // The menu exists before the loop runs, so before the setup hook.
         about_information about = about_from(*state.context);
@@ -227,6 +241,7 @@ public:
         end_orderly(app.get());
         for (guint source : signal_sources) g_source_remove(source);
         g_signal_handler_disconnect(app.get(), activate);
+        g_object_set_data(G_OBJECT(app.get()), run_state_key, nullptr);
         return state.exit_status != 0 ? state.exit_status : loop_status;
     }
 

@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include "gobject_ptr.h"
 #include "gtk_application.h"
 #include "navigation.h"
+#include "startup_timeline.h"
 
 namespace quolvex::gtk {
 
@@ -189,25 +189,52 @@ std::string top_frame_rules(const std::vector<std::string>& patterns) {
 struct first_load {
     gobject_ptr<WebKitWebView> web_view;
     std::string address;
+    std::string rules;
+    // Names the compiled rules after their text, so changed rules are compiled anew.
+    std::string identifier;
 };
+
+// Adds the rules and starts the first load. Without rules the window would show
+// nothing unguarded: the start fails.
+void start_first_load(first_load& load, WebKitUserContentFilter* filter, const GError* failure) {
+    if (filter == nullptr) {
+        if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(load.web_view.get()))) {
+            gtk_window_destroy(GTK_WINDOW(root));
+        }
+        end_with_setup_failure(g_application_get_default(),
+                               std::string("cannot set up the navigation guard: ") +
+                                   (failure ? failure->message : "unknown error"));
+        return;
+    }
+    mark_startup_phase("navigation guard rules ready");
+    webkit_user_content_manager_add_filter(
+        webkit_web_view_get_user_content_manager(load.web_view.get()), filter);
+    webkit_web_view_load_uri(load.web_view.get(), load.address.c_str());
+}
 
 void on_top_frame_rules_compiled(GObject* store, GAsyncResult* outcome, gpointer data) noexcept {
     std::unique_ptr<first_load> load(static_cast<first_load*>(data));
     g_autoptr(GError) failure = nullptr;
     g_autoptr(WebKitUserContentFilter) filter = webkit_user_content_filter_store_save_finish(
         WEBKIT_USER_CONTENT_FILTER_STORE(store), outcome, &failure);
+    start_first_load(*load, filter, failure);
+}
+
+// Rules compiled by an earlier start for the same application URL are loaded as
+// they are; only new rules are compiled.
+void on_top_frame_rules_loaded(GObject* store, GAsyncResult* outcome, gpointer data) noexcept {
+    g_autoptr(WebKitUserContentFilter) filter = webkit_user_content_filter_store_load_finish(
+        WEBKIT_USER_CONTENT_FILTER_STORE(store), outcome, nullptr);
     if (filter == nullptr) {
-        // Without its guard the window shows nothing: it is closed.
-        std::fprintf(stderr, "cannot set up the navigation guard: %s\n",
-                     failure ? failure->message : "unknown error");
-        if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(load->web_view.get()))) {
-            gtk_window_destroy(GTK_WINDOW(root));
-        }
+        auto* load = static_cast<first_load*>(data);
+        g_autoptr(GBytes) source = g_bytes_new(load->rules.data(), load->rules.size());
+        webkit_user_content_filter_store_save(WEBKIT_USER_CONTENT_FILTER_STORE(store),
+                                              load->identifier.c_str(), source, nullptr,
+                                              on_top_frame_rules_compiled, data);
         return;
     }
-    webkit_user_content_manager_add_filter(
-        webkit_web_view_get_user_content_manager(load->web_view.get()), filter);
-    webkit_web_view_load_uri(load->web_view.get(), load->address.c_str());
+    std::unique_ptr<first_load> load(static_cast<first_load*>(data));
+    start_first_load(*load, filter, nullptr);
 }
 
 }  // namespace
@@ -234,20 +261,23 @@ void track_user_activation(GtkWidget* window, navigation_policy_state& state) {
     gtk_widget_add_controller(window, presses);
 }
 
-// The rules are compiled (in a few milliseconds) before the first load, which
-// then starts before the window is presented and lets the first frame show the
-// page sooner.
+// The rules are ready (loaded, or compiled in a few milliseconds) before the
+// first load, which then starts before the window is presented and lets the
+// first frame show the page sooner.
 void load_behind_top_frame_rules(WebKitWebView* web_view, const std::string& cache_name,
                                  const std::vector<std::string>& patterns, std::string address) {
     g_autofree char* rules_dir =
         g_build_filename(g_get_user_cache_dir(), cache_name.c_str(), "content-rules", nullptr);
     auto store = gobject_ptr<WebKitUserContentFilterStore>::adopt(
         webkit_user_content_filter_store_new(rules_dir));
-    const std::string rules = top_frame_rules(patterns);
-    g_autoptr(GBytes) source = g_bytes_new(rules.data(), rules.size());
-    webkit_user_content_filter_store_save(
-        store.get(), "top-frame", source, nullptr, on_top_frame_rules_compiled,
-        new first_load{gobject_ptr<WebKitWebView>::retain(web_view), std::move(address)});
+    std::string rules = top_frame_rules(patterns);
+    g_autofree char* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, rules.c_str(),
+                                                           static_cast<gssize>(rules.size()));
+    std::string identifier = std::string("top-frame-") + digest;
+    webkit_user_content_filter_store_load(
+        store.get(), identifier.c_str(), nullptr, on_top_frame_rules_loaded,
+        new first_load{gobject_ptr<WebKitWebView>::retain(web_view), std::move(address),
+                       std::move(rules), identifier});
 }
 
 }  // namespace quolvex::gtk
