@@ -1,5 +1,3 @@
 #include "lib.h"
 
-int main() {
-    quolvex::run();
-}
+int main() { quolvex::run(); }

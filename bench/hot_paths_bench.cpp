@@ -69,8 +69,7 @@ BENCHMARK(parse_relative_url);
 // with the right key (a wrong key writes a line to standard error, so it is left out).
 void decide_access(benchmark::State& state, const char* command,
                    quolvex::invocation_outcome expected) {
-    const quolvex::access_authority authority =
-        quolvex::make_client_access_authority().value();
+    const quolvex::access_authority authority = quolvex::make_client_access_authority().value();
     const quolvex::invocation call{.document_url = "https://app.quolvex.ru/projects/42",
                                    .command = command,
                                    .key = authority.invocation_key().text()};

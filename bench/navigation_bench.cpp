@@ -10,8 +10,8 @@
 #include <new>
 
 #include "navigation.h"
-#include "window_shell.h"
 #include "whatwg/url.h"
+#include "window_shell.h"
 
 namespace {
 
@@ -72,8 +72,7 @@ void decide(benchmark::State& state, const char* target_address, bool expected) 
     }
     const std::size_t allocations = allocation_count.load(std::memory_order_relaxed) - before;
     state.counters["allocs_per_decision"] =
-        benchmark::Counter(static_cast<double>(allocations),
-                           benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["allocs_total"] = static_cast<double>(allocations);
     if (allocations != 0) {
         allocation_seen = true;

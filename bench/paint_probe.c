@@ -9,7 +9,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -20,14 +19,14 @@ static double now_seconds(void) {
     return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
 }
 
-static long count_colour(XImage *image, unsigned long wanted) {
+static long count_colour(XImage* image, unsigned long wanted) {
     long found = 0;
     if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
         for (int y = 0; y < image->height; ++y) {
-            const unsigned char *row =
-                (const unsigned char *)image->data + (long)y * image->bytes_per_line;
+            const unsigned char* row =
+                (const unsigned char*)image->data + (long)y * image->bytes_per_line;
             for (int x = 0; x < image->width; ++x) {
-                const unsigned char *p = row + 4 * x;
+                const unsigned char* p = row + 4 * x;
                 const unsigned long pixel =
                     (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16;
                 if (pixel == wanted) ++found;
@@ -43,7 +42,7 @@ static long count_colour(XImage *image, unsigned long wanted) {
     return found;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 4) {
         fprintf(stderr, "usage: paint_probe RRGGBB min_pixels timeout_ms\n");
         return 2;
@@ -52,7 +51,7 @@ int main(int argc, char **argv) {
     const long min_pixels = strtol(argv[2], NULL, 10);
     const double deadline = now_seconds() + (double)strtol(argv[3], NULL, 10) / 1000.0;
 
-    Display *display = XOpenDisplay(NULL);
+    Display* display = XOpenDisplay(NULL);
     if (display == NULL) {
         fprintf(stderr, "paint_probe: cannot open the display\n");
         return 2;
@@ -75,8 +74,8 @@ int main(int argc, char **argv) {
     while (now_seconds() < deadline) {
         long found = 0;
         for (int y = row_step / 2; y < attributes.height; y += row_step) {
-            XImage *image = XGetImage(display, root, 0, y, (unsigned)attributes.width, 1,
-                                      AllPlanes, ZPixmap);
+            XImage* image =
+                XGetImage(display, root, 0, y, (unsigned)attributes.width, 1, AllPlanes, ZPixmap);
             if (image != NULL) {
                 found += count_colour(image, wanted);
                 XDestroyImage(image);

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string detail = std::string(command) + " | " + url + " | " + std::to_string(how);
-    const decision verdict = authority.decide({.document_url = url, .command = command, .key = key});
+    const decision verdict =
+        authority.decide({.document_url = url, .command = command, .key = key});
     if (key != run_key) {
         check(verdict.outcome == invocation_outcome::no_answer && verdict.message.empty(),
               "a wrong key gets no answer", detail);
@@ -72,11 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(verdict.outcome == invocation_outcome::refused, "every other command is refused", detail);
     const bool built_in = command.starts_with("plugin:");
-    const std::string expected = "Command " + std::string(command) +
-                                 (!built_in && is_local_page(url) ? " not found" : " not allowed by ACL");
+    const std::string expected =
+        "Command " + std::string(command) +
+        (!built_in && is_local_page(url) ? " not found" : " not allowed by ACL");
     check(verdict.message == expected, "the refusal text", detail + " -> " + verdict.message);
-    check(authority.resolve_access({.document_url = url, .command = command, .key = key},
-                                   is_local_page(url) ? origin_kind::local : origin_kind::remote)
+    check(authority
+              .resolve_access({.document_url = url, .command = command, .key = key},
+                              is_local_page(url) ? origin_kind::local : origin_kind::remote)
               .empty(),
           "no grant, ever", detail);
 

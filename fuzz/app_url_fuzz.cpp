@@ -21,8 +21,8 @@ constexpr std::string_view compiled_in = "https://app.quolvex.ru/";
 void check_accepted(const whatwg::url& url, loopback_http policy, std::string_view input) {
     const std::string href(url.href());
     const bool https = url.scheme() == "https";
-    const bool loopback = url.hostname() == "localhost" || url.hostname() == "127.0.0.1" ||
-                          url.hostname() == "[::1]";
+    const bool loopback =
+        url.hostname() == "localhost" || url.hostname() == "127.0.0.1" || url.hostname() == "[::1]";
     check(https || (url.scheme() == "http" && loopback && policy == loopback_http::accepted),
           "only https, or loopback http where accepted", href);
     check(https || (url.username().empty() && url.password().empty()),
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const loopback_http policy : {loopback_http::refused, loopback_http::accepted}) {
         const auto resolved = resolve_app_url(value.c_str(), compiled_in, policy);
         if (!is_valid_utf8(value)) {
-            check(resolved && resolved->href() == compiled_in, "text that is not UTF-8 gives the default",
-                  value);
+            check(resolved && resolved->href() == compiled_in,
+                  "text that is not UTF-8 gives the default", value);
             continue;
         }
         if (resolved) {
@@ -61,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             check(!resolved.error().message.empty(), "a refusal has a message", value);
             if (policy == loopback_http::accepted) {
-                const auto strict = resolve_app_url(value.c_str(), compiled_in, loopback_http::refused);
+                const auto strict =
+                    resolve_app_url(value.c_str(), compiled_in, loopback_http::refused);
                 check(!strict, "accepting loopback http never refuses more", value);
             }
         }
         const std::string_view trimmed = trim_unicode_white_space(value);
-        check(std::string_view(value).find(trimmed) != std::string_view::npos && is_valid_utf8(trimmed),
+        check(std::string_view(value).find(trimmed) != std::string_view::npos &&
+                  is_valid_utf8(trimmed),
               "trimming keeps valid UTF-8", value);
     }
     return 0;

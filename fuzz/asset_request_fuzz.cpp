@@ -53,7 +53,8 @@ void check_response(const fixture& f, std::string_view url) {
     if (!file) {
         check(response.status == 500 && response.body == file.error().message,
               "a failed lookup is answered with its message", url);
-        check(file.error().message.starts_with("asset not found: "), "only a missing file fails", url);
+        check(file.error().message.starts_with("asset not found: "), "only a missing file fails",
+              url);
         return;
     }
     check(response.status == 200, "a found file is answered with 200", url);

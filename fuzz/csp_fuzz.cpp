@@ -24,9 +24,9 @@ using quolvex::fuzz::check;
 std::vector<std::uint8_t> compress(std::string_view text) {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
     std::size_t size = out.size();
-    const bool done = BrotliEncoderCompress(0, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-                                            reinterpret_cast<const std::uint8_t*>(text.data()),
-                                            &size, out.data());
+    const bool done = BrotliEncoderCompress(
+        0, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
+        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
     check(done, "the test page compresses");
     out.resize(size);
     return out;
@@ -94,9 +94,11 @@ void check_directive(const csp_policy& configured, const csp_policy& served, std
         check(source.starts_with("'nonce-") && source.ends_with("'") && source.size() > 9,
               "the added sources are nonces", source);
         const std::string value = source.substr(7, source.size() - 8);
-        check(value.find_first_not_of("0123456789") == std::string::npos, "a nonce is a number", value);
+        check(value.find_first_not_of("0123456789") == std::string::npos, "a nonce is a number",
+              value);
         check(nonces.insert(value).second, "each placeholder gets its own nonce", detail);
-        check(body.find(value) != std::string_view::npos, "each admitted nonce is in the page", value);
+        check(body.find(value) != std::string_view::npos, "each admitted nonce is in the page",
+              value);
     }
 }
 

@@ -57,8 +57,10 @@ inline const int report_fd = dup(2);
 [[noreturn]] inline void fail(std::string_view property, std::string_view detail) {
     // Written with write(2) on the descriptor libFuzzer reports on, so that
     // -close_fd_mask=2 (which silences the code under test) keeps this line.
-    std::string line = "property broken: " + std::string(property) + "\n  " + printable(detail) + "\n";
-    [[maybe_unused]] const auto written = write(report_fd >= 0 ? report_fd : 2, line.data(), line.size());
+    std::string line =
+        "property broken: " + std::string(property) + "\n  " + printable(detail) + "\n";
+    [[maybe_unused]] const auto written =
+        write(report_fd >= 0 ? report_fd : 2, line.data(), line.size());
     std::abort();
 }
 

@@ -48,7 +48,8 @@ void check_script(const whatwg::url& url) {
     check(url_literal.front() == '"' && url_literal.back() == '"' &&
               url_literal.find_first_of("\n\r") == std::string::npos,
           "the literal is one quoted line", href);
-    check(script->find(url_literal) != std::string::npos, "the script holds the href's literal", href);
+    check(script->find(url_literal) != std::string::npos, "the script holds the href's literal",
+          href);
     check(script.value() == filled_template(url_literal, host_literal),
           "the script is the template with both slots filled and nothing else", href);
 }

@@ -38,8 +38,9 @@ underscore_reading read_underscores(std::string_view text) {
 
 bool is_white_space_text(std::string_view text) {
     // The ASCII members and the two-byte ones are enough to tell an untrimmed end.
-    for (std::string_view w : {" ", "\t", "\n", "\v", "\f", "\r", "\xC2\x85", "\xC2\xA0", "\xE3\x80\x80",
-                               "\xE2\x80\x80", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xAF"}) {
+    for (std::string_view w :
+         {" ", "\t", "\n", "\v", "\f", "\r", "\xC2\x85", "\xC2\xA0", "\xE3\x80\x80", "\xE2\x80\x80",
+          "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xAF"}) {
         if (text == w) return true;
     }
     return false;
@@ -61,15 +62,18 @@ void check_marked_text(std::string_view marked) {
     check(shown.size() <= marked.size(), "markers are only ever removed", marked);
 
     const underscore_reading escaped = read_underscores(escape_underscores(marked));
-    check(escaped.shown == marked && !escaped.mnemonic_at, "an escaped text shows as itself", marked);
+    check(escaped.shown == marked && !escaped.mnemonic_at, "an escaped text shows as itself",
+          marked);
 }
 
 void check_application_name(std::string_view name, std::string_view product) {
     const std::string trimmed = application_name_for_menu(name);
-    check(std::string_view(name).find(trimmed) != std::string_view::npos, "trimming keeps a part", name);
+    check(std::string_view(name).find(trimmed) != std::string_view::npos, "trimming keeps a part",
+          name);
     check(application_name_for_menu(trimmed) == trimmed, "trimming twice changes nothing", name);
-    for (std::string_view end : {std::string_view(trimmed).substr(0, 1),
-                                 std::string_view(trimmed).substr(trimmed.empty() ? 0 : trimmed.size() - 1)}) {
+    for (std::string_view end :
+         {std::string_view(trimmed).substr(0, 1),
+          std::string_view(trimmed).substr(trimmed.empty() ? 0 : trimmed.size() - 1)}) {
         check(!is_white_space_text(end), "no white space is left at either end", name);
     }
 
@@ -84,9 +88,9 @@ void check_application_name(std::string_view name, std::string_view product) {
             for (std::string_view base : {"About", "Hide", "Quit"}) {
                 const std::string expected =
                     trimmed.empty() ? std::string(base) : std::string(base) + " " + trimmed;
-                if (shown == expected && (item.command == menu_command::about ||
-                                          item.command == menu_command::hide ||
-                                          item.command == menu_command::quit)) {
+                if (shown == expected &&
+                    (item.command == menu_command::about || item.command == menu_command::hide ||
+                     item.command == menu_command::quit)) {
                     ++named_items;
                     check(!mnemonic(item.marked_text), "the name brings no mnemonic", name);
                 }

@@ -40,7 +40,8 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view text
 
 bool grant_matches(const grant& entry, const invocation& call, origin_kind origin) noexcept {
     if (entry.origin != origin) return false;
-    if (origin == origin_kind::remote && !any_matches(entry.remote_url_patterns, call.document_url)) {
+    if (origin == origin_kind::remote &&
+        !any_matches(entry.remote_url_patterns, call.document_url)) {
         return false;
     }
     return any_matches(entry.window_labels, call.window_label) &&
@@ -141,8 +142,10 @@ decision access_authority::decide(const invocation& call) const {
     // client command goes to the client's handler unchecked.
     if (built_in || origin == origin_kind::remote) {
         // 6. Access check.
-        if (call.command == channel_fetch_command) return {invocation_outcome::answered_by_shell, {}};
-        if (!granted) return {invocation_outcome::refused, refusal(call.command, " not allowed by ACL")};
+        if (call.command == channel_fetch_command)
+            return {invocation_outcome::answered_by_shell, {}};
+        if (!granted)
+            return {invocation_outcome::refused, refusal(call.command, " not allowed by ACL")};
         if (built_in) return {invocation_outcome::answered_by_shell, {}};
     }
 

@@ -25,9 +25,9 @@ app_config build_app_config() {
     config.version = data::version;
     config.identifier = data::identifier;
     for (const auto& window : data::windows) {
-        config.windows.push_back(window_config{std::string(window.label),
-                                               std::string(window.title), std::string(window.url),
-                                               window.width, window.height});
+        config.windows.push_back(window_config{std::string(window.label), std::string(window.title),
+                                               std::string(window.url), window.width,
+                                               window.height});
     }
 
     auto& security = config.security;
@@ -79,8 +79,7 @@ application_context create_context(asset_table assets) {
     auto version = parse_semantic_version(config_data::version);
     if (!version) throw std::runtime_error(version.error().message);
     package_info package{std::string(config_data::product_name), std::move(version).value(),
-                         config_data::authors, config_data::description,
-                         config_data::package_name};
+                         config_data::authors, config_data::description, config_data::package_name};
 
     // 4. The command groups and the access authority.
     auto access = make_client_access_authority();

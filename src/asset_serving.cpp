@@ -98,8 +98,8 @@ result<std::string> brotli_decompress(std::span<const std::uint8_t> compressed) 
         out.resize(used + std::max<std::size_t>(4096, compressed.size() * 4));
         std::size_t available_out = out.size() - used;
         auto* next_out = reinterpret_cast<std::uint8_t*>(out.data() + used);
-        outcome = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out,
-                                                &next_out, nullptr);
+        outcome = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
+                                                &available_out, &next_out, nullptr);
         out.resize(out.size() - available_out);
     }
     // Trailing bytes after the end of the stream also mean the data is not what was packed.
@@ -127,7 +127,8 @@ result<served_file> resolve_asset(const asset_table& table, const security_confi
     }
 
     auto found = look_up(table, name);
-    if (!found) return error{error_kind::invalid_input, std::string(not_found_prefix) + std::string(name)};
+    if (!found)
+        return error{error_kind::invalid_input, std::string(not_found_prefix) + std::string(name)};
 
     served_file file{std::move(found->key), std::string(name), std::move(found->body), {}, {}};
     if (file.key.ends_with(".html") && security.content_security_policy) {
@@ -152,7 +153,8 @@ asset_response serve_asset_request(std::string_view request_url, const asset_tab
         response.status = 200;
         for (const auto& [name, value] : security.extra_headers) {
             std::string lower = whatwg::ascii_lowercase(name);
-            if (!is_confinement_header(lower)) response.headers.emplace_back(std::move(lower), value);
+            if (!is_confinement_header(lower))
+                response.headers.emplace_back(std::move(lower), value);
         }
         response.headers.emplace_back("access-control-allow-origin", std::string(window_origin));
         response.headers.emplace_back("content-type", std::move(file->content_type));

@@ -30,8 +30,8 @@ namespace quolvex {
 std::string_view request_path(std::string_view request_url) noexcept;
 
 struct served_file {
-    std::string key;           // the table key that was served, e.g. "/index.html"
-    std::string name;          // the looked-up name the content type is chosen by
+    std::string key;   // the table key that was served, e.g. "/index.html"
+    std::string name;  // the looked-up name the content type is chosen by
     std::string body;
     std::string content_type;
     std::optional<std::string> content_security_policy;  // HTML pages only

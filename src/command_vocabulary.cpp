@@ -15,8 +15,7 @@ struct group_commands {
 };
 
 constexpr group_commands vocabulary[] = {
-    {"application",
-     "name version identifier default_window_icon color_scheme",
+    {"application", "name version identifier default_window_icon color_scheme",
      "show hide quit restart set_color_scheme show_about set_badge_count set_progress "
      "request_attention"},
     {"clipboard", "", "read_text write_text clear"},
@@ -27,12 +26,9 @@ constexpr group_commands vocabulary[] = {
      "set_as_window_menu text set_text is_enabled set_enabled set_accelerator is_checked "
      "set_checked set_icon",
      ""},
-    {"path",
-     "resolve_directory resolve normalize join dirname extname basename is_absolute",
-     ""},
+    {"path", "resolve_directory resolve normalize join dirname extname basename is_absolute", ""},
     {"resource", "close", ""},
-    {"webview",
-     "webviews position size zoom",
+    {"webview", "webviews position size zoom",
      "create set_position set_size set_focus set_zoom reload stop print go_back go_forward "
      "set_background_color clear_browsing_data open_inspector close_inspector"},
     {"window",

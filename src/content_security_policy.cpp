@@ -48,8 +48,7 @@ status extend_directive(std::string& text, csp_policy& policy, std::string_view 
     if (!nonces) return std::move(nonces).error();
     if (nonces->empty() && hashes.empty()) return {};
     csp_directive& target = directive_named(policy, directive);
-    if (std::find(target.sources.begin(), target.sources.end(), "'self'") ==
-        target.sources.end()) {
+    if (std::find(target.sources.begin(), target.sources.end(), "'self'") == target.sources.end()) {
         target.sources.emplace_back("'self'");
     }
     for (const std::string& nonce : nonces.value()) {
@@ -101,9 +100,9 @@ std::string write_csp(const csp_policy& policy) {
 }
 
 result<policed_page> apply_content_security_policy(std::string text, std::string_view key,
-                                                  const asset_table& table,
-                                                  const security_config& security,
-                                                  std::string_view policy_text) {
+                                                   const asset_table& table,
+                                                   const security_config& security,
+                                                   std::string_view policy_text) {
     policed_page page{std::move(text), {}};
     csp_policy policy = parse_csp(policy_text);
 
@@ -111,8 +110,7 @@ result<policed_page> apply_content_security_policy(std::string text, std::string
     std::vector<std::string_view> style_hashes;
     auto gather = [&](std::span<const csp_hash> hashes) {
         for (const csp_hash& hash : hashes) {
-            (hash.kind == hash_kind::script ? script_hashes : style_hashes)
-                .push_back(hash.source);
+            (hash.kind == hash_kind::script ? script_hashes : style_hashes).push_back(hash.source);
         }
     };
     gather(table.global_hashes);
@@ -126,8 +124,8 @@ result<policed_page> apply_content_security_policy(std::string text, std::string
         if (!done) return std::move(done).error();
     }
     if (!security.csp_modification_disabled.contains("style-src")) {
-        auto done = extend_directive(page.body, policy, "style-src", style_nonce_placeholder,
-                                     style_hashes);
+        auto done =
+            extend_directive(page.body, policy, "style-src", style_nonce_placeholder, style_hashes);
         if (!done) return std::move(done).error();
     }
     page.policy = write_csp(policy);

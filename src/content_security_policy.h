@@ -42,8 +42,10 @@ struct policed_page {
 // and hashes are added to "script-src" and "style-src" unless the security
 // configuration keeps that directive as configured. Fails only when the random
 // source cannot be read.
-[[nodiscard]] result<policed_page> apply_content_security_policy(
-    std::string text, std::string_view key, const asset_table& table,
-    const security_config& security, std::string_view policy_text);
+[[nodiscard]] result<policed_page> apply_content_security_policy(std::string text,
+                                                                 std::string_view key,
+                                                                 const asset_table& table,
+                                                                 const security_config& security,
+                                                                 std::string_view policy_text);
 
 }  // namespace quolvex

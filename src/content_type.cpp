@@ -47,13 +47,15 @@ constexpr signature signatures[] = {
     {"\x89PNG\r\n\x1A\n"sv, {}, leading::none, "image/png"},
     {"\xFF\xD8\xFF"sv, {}, leading::none, "image/jpeg"},
     // Audio and video
-    {"FORM\x00\x00\x00\x00" "AIFF"sv, "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv,
-     leading::none, "audio/aiff"},
+    {"FORM\x00\x00\x00\x00"
+     "AIFF"sv,
+     "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, leading::none, "audio/aiff"},
     {"ID3"sv, {}, leading::none, "audio/mpeg"},
     {"OggS\x00"sv, {}, leading::none, "application/ogg"},
     {"MThd\x00\x00\x00\x06"sv, {}, leading::none, "audio/midi"},
-    {"RIFF\x00\x00\x00\x00" "AVI "sv, "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv,
-     leading::none, "video/avi"},
+    {"RIFF\x00\x00\x00\x00"
+     "AVI "sv,
+     "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, leading::none, "video/avi"},
     {"RIFF\x00\x00\x00\x00WAVE"sv, "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv,
      leading::none, "audio/wave"},
     // Fonts
@@ -73,20 +75,32 @@ constexpr signature signatures[] = {
     {"Rar \x1A\x07\x00"sv, {}, leading::none, "application/x-rar-compressed"},
     {"7z\xBC\xAF\x27\x1C"sv, {}, leading::none, "application/x-7z-compressed"},
     {"BZh"sv, {}, leading::none, "application/x-bzip2"},
-    {"\xFD" "7zXZ\x00"sv, {}, leading::none, "application/x-xz"},
+    {"\xFD"
+     "7zXZ\x00"sv,
+     {},
+     leading::none,
+     "application/x-xz"},
     {"\x28\xB5\x2F\xFD"sv, {}, leading::none, "application/zstd"},
     {"ustar"sv, {}, leading::none, "application/x-tar", 257},
     // Documents (legacy office files are OLE compound files)
     {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, {}, leading::none, "application/x-ole-storage"},
     {"{\\rtf"sv, {}, leading::none, "application/rtf"},
     // Executables and scripts
-    {"\x7F" "ELF"sv, {}, leading::none, "application/x-executable"},
+    {"\x7F"
+     "ELF"sv,
+     {},
+     leading::none,
+     "application/x-executable"},
     {"\xCF\xFA\xED\xFE"sv, {}, leading::none, "application/x-mach-binary"},
     {"\xCE\xFA\xED\xFE"sv, {}, leading::none, "application/x-mach-binary"},
     {"\xFE\xED\xFA\xCF"sv, {}, leading::none, "application/x-mach-binary"},
     {"\xFE\xED\xFA\xCE"sv, {}, leading::none, "application/x-mach-binary"},
     {"MZ"sv, {}, leading::none, "application/vnd.microsoft.portable-executable"},
-    {"\x00" "asm"sv, {}, leading::none, "application/wasm"},
+    {"\x00"
+     "asm"sv,
+     {},
+     leading::none,
+     "application/wasm"},
     {"#!"sv, {}, leading::none, "text/x-shellscript"},
 };
 
@@ -102,8 +116,7 @@ bool matches(std::string_view input, const signature& row) noexcept {
     }
     if (input.size() < s || input.size() - s < row.pattern.size()) return false;
     for (std::size_t p = 0; p < row.pattern.size(); ++p, ++s) {
-        const auto mask =
-            row.mask.empty() ? 0xFFu : static_cast<unsigned char>(row.mask[p]) + 0u;
+        const auto mask = row.mask.empty() ? 0xFFu : static_cast<unsigned char>(row.mask[p]) + 0u;
         const auto masked = static_cast<unsigned char>(input[s]) & mask;
         if (masked != static_cast<unsigned char>(row.pattern[p])) return false;
     }
@@ -114,8 +127,9 @@ bool matches(std::string_view input, const signature& row) noexcept {
 // The HTML rows: after leading whitespace, one of these tags in any ASCII case,
 // then a tag-terminating byte (space or ">").
 constexpr std::string_view html_tags[] = {
-    "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-    "<A",             "<STYLE", "<TITLE", "<B",   "<BODY",  "<BR",    "<P",  "<!--",
+    "<!DOCTYPE HTML", "<HTML", "<HEAD",  "<SCRIPT", "<IFRAME", "<H1",   "<DIV", "<FONT",
+    "<TABLE",         "<A",    "<STYLE", "<TITLE",  "<B",      "<BODY", "<BR",  "<P",
+    "<!--",
 };
 
 bool looks_like_html(std::string_view input) noexcept {

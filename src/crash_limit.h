@@ -26,7 +26,7 @@ public:
 
 private:
     std::array<clock::time_point, limit> recent_{};  // a ring of the latest crashes
-    std::size_t count_ = 0;                         // how many of them are filled
+    std::size_t count_ = 0;                          // how many of them are filled
     std::size_t next_ = 0;
 };
 

@@ -57,8 +57,7 @@ int run_client(context_factory create) {
 
     auto ran = builder->run(std::move(*created.value()));
     if (!ran) {
-        report_startup_failure("failed to run Quolvex desktop application: " +
-                               ran.error().message);
+        report_startup_failure("failed to run Quolvex desktop application: " + ran.error().message);
         return startup_failure_exit_status;
     }
     return ran.value();

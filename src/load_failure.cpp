@@ -54,17 +54,14 @@ failure_content describe_load_error(load_error error, std::string_view address) 
                         host);
         case load_error::reset:
             return make(failure_kind::reset, "Соединение прервано",
-                        "Соединение с " + server_named(host, "сервером") + " оборвалось.",
-                        host);
+                        "Соединение с " + server_named(host, "сервером") + " оборвалось.", host);
         case load_error::timed_out:
             return make(failure_kind::timed_out, "Сервер не отвечает",
                         server_named(host, "Сервер") + " не ответил вовремя.", host);
-        case load_error::other:
-            break;
+        case load_error::other: break;
     }
     return make(failure_kind::network, "Не удалось подключиться",
-                "Не удалось загрузить приложение с " + server_named(host, "сервера") + ".",
-                host);
+                "Не удалось загрузить приложение с " + server_named(host, "сервера") + ".", host);
 }
 
 failure_content describe_certificate_problems(certificate_problems problems,
@@ -95,8 +92,8 @@ failure_content describe_certificate_problems(certificate_problems problems,
 
 failure_content describe_stopped_page(stop_reason reason, std::string_view address) {
     std::string host = host_of(address);
-    const std::string page = host.empty() ? std::string("Страница приложения")
-                                          : "Страница приложения с «" + host + "»";
+    const std::string page =
+        host.empty() ? std::string("Страница приложения") : "Страница приложения с «" + host + "»";
     return make(failure_kind::stopped, "Страница перестала работать",
                 reason == stop_reason::out_of_memory
                     ? page + " заняла слишком много памяти и была остановлена."
@@ -116,8 +113,7 @@ std::chrono::seconds retry_delay(unsigned attempt) noexcept {
 std::string retry_target(std::string_view failed_address, const whatwg::url& app_url) {
     const auto failed = whatwg::parse(failed_address);
     if (failed && (failed->scheme() == "https" || failed->scheme() == "http") &&
-        failed->scheme() == app_url.scheme() &&
-        is_internal_navigation(*failed, app_url)) {
+        failed->scheme() == app_url.scheme() && is_internal_navigation(*failed, app_url)) {
         return std::string(failed->href());
     }
     return std::string(app_url.href());

@@ -25,17 +25,17 @@ enum class load_error {
     refused,         // nothing listens there
     reset,           // the connection broke off
     timed_out,
-    other,           // any other network failure
+    other,  // any other network failure
 };
 
 // Certificate problems as a set of bits; a certificate may have several.
 enum class certificate_problem : std::uint8_t {
-    untrusted = 1 << 0,      // issued by no trusted authority (self-signed, unknown issuer)
-    wrong_name = 1 << 1,     // issued for another name
+    untrusted = 1 << 0,   // issued by no trusted authority (self-signed, unknown issuer)
+    wrong_name = 1 << 1,  // issued for another name
     not_yet_valid = 1 << 2,
     expired = 1 << 3,
     revoked = 1 << 4,
-    weak = 1 << 5,           // an algorithm no longer considered safe
+    weak = 1 << 5,  // an algorithm no longer considered safe
     other = 1 << 6,
 };
 using certificate_problems = std::uint8_t;

@@ -104,9 +104,9 @@ menu_bar application_menu(std::string_view application_name, std::string_view pr
              separator(),
              command(menu_command::quit, with_application_name("Quit", name), control("q")),
          })});
-    bar.submenus.push_back({"File", submenu_role::none,
-                            for_linux({command(menu_command::close_window, "C&lose Window",
-                                               control("w"))})});
+    bar.submenus.push_back(
+        {"File", submenu_role::none,
+         for_linux({command(menu_command::close_window, "C&lose Window", control("w"))})});
     bar.submenus.push_back({"Edit", submenu_role::none,
                             for_linux({
                                 command(menu_command::undo, "Undo", control("z")),
@@ -127,8 +127,7 @@ menu_bar application_menu(std::string_view application_name, std::string_view pr
                                 command(menu_command::minimize, "&Minimize", control("m")),
                                 command(menu_command::zoom, "Zoom"),
                                 separator(),
-                                command(menu_command::close_window, "C&lose Window",
-                                        control("w")),
+                                command(menu_command::close_window, "C&lose Window", control("w")),
                             })});
     bar.submenus.push_back({"Help", submenu_role::help_menu, {}});
     return bar;
@@ -154,7 +153,8 @@ std::optional<std::string> mnemonic(std::string_view marked_text) {
             ++i;
             continue;
         }
-        return std::string(marked_text.substr(i + 1, decode_utf8(marked_text.substr(i + 1)).length));
+        return std::string(
+            marked_text.substr(i + 1, decode_utf8(marked_text.substr(i + 1)).length));
     }
     return std::nullopt;
 }

@@ -113,15 +113,15 @@ void open_in_system_browser(const whatwg::url& url, const uri_opener& open) {
 }
 
 navigation_handler make_navigation_handler(whatwg::url app_url) {
-    return [app_url = std::move(app_url)](const navigation_description& how,
-                                          const uri_opener& open) {
-        auto target = whatwg::parse(how.target);
-        // What the parser refuses cannot be judged, so it does not load.
-        if (!target) return false;
-        const navigation_verdict verdict = decide_navigation(*target, how, app_url);
-        if (verdict == navigation_verdict::hand_over) open_in_system_browser(*target, open);
-        return verdict == navigation_verdict::proceed;
-    };
+    return
+        [app_url = std::move(app_url)](const navigation_description& how, const uri_opener& open) {
+            auto target = whatwg::parse(how.target);
+            // What the parser refuses cannot be judged, so it does not load.
+            if (!target) return false;
+            const navigation_verdict verdict = decide_navigation(*target, how, app_url);
+            if (verdict == navigation_verdict::hand_over) open_in_system_browser(*target, open);
+            return verdict == navigation_verdict::proceed;
+        };
 }
 
 new_window_handler make_new_window_handler() {

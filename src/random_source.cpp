@@ -14,9 +14,9 @@ status fill_random(std::span<std::byte> bytes) {
         const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return error{error_kind::platform,
-                         std::string("cannot read the system's random source: ") +
-                             std::strerror(errno)};
+            return error{
+                error_kind::platform,
+                std::string("cannot read the system's random source: ") + std::strerror(errno)};
         }
         filled += static_cast<std::size_t>(got);
     }

@@ -51,7 +51,8 @@ result<std::vector<std::string>> parse_identifiers(std::string_view text, std::s
     while (true) {
         const std::size_t dot = std::min(section.find('.', start), section.size());
         const std::string_view identifier = section.substr(start, dot - start);
-        if (identifier.empty()) return invalid(text, std::string(name) + " has an empty identifier");
+        if (identifier.empty())
+            return invalid(text, std::string(name) + " has an empty identifier");
         if (!std::all_of(identifier.begin(), identifier.end(), is_identifier_character)) {
             return invalid(text, std::string(name) + " identifier \"" + std::string(identifier) +
                                      "\" has a character other than [0-9A-Za-z-]");
@@ -96,9 +97,8 @@ result<semantic_version> parse_semantic_version(std::string_view text) {
     }
     auto major = parse_version_core_part(text, core.substr(0, first_dot), "major");
     if (!major) return std::move(major).error();
-    auto minor =
-        parse_version_core_part(text, core.substr(first_dot + 1, second_dot - first_dot - 1),
-                                "minor");
+    auto minor = parse_version_core_part(
+        text, core.substr(first_dot + 1, second_dot - first_dot - 1), "minor");
     if (!minor) return std::move(minor).error();
     auto patch = parse_version_core_part(text, core.substr(second_dot + 1), "patch");
     if (!patch) return std::move(patch).error();

@@ -20,7 +20,7 @@ std::string normalized_tag(std::string_view tag) {
             out += '_';
         } else {
             out += territory != std::string_view::npos && i > territory ? ascii_upper(c)
-                                                                          : ascii_lower(c);
+                                                                        : ascii_lower(c);
         }
     }
     return out;
@@ -54,9 +54,8 @@ public:
 
     // The language's dictionary unless one of it was chosen already.
     void choose_for_language(std::string_view language) {
-        if (std::any_of(chosen_.begin(), chosen_.end(), [&](const entry& e) {
-                return language_of(e.normalized) == language;
-            })) {
+        if (std::any_of(chosen_.begin(), chosen_.end(),
+                        [&](const entry& e) { return language_of(e.normalized) == language; })) {
             return;
         }
         if (auto own = find(language)) return add(*own);

@@ -58,8 +58,8 @@ double rounded_square_distance(double x, double y) {
     const double dx = std::max(std::abs(x - centre) - half, 0.0);
     const double dy = std::max(std::abs(y - centre) - half, 0.0);
     const double outside = std::hypot(dx, dy);
-    const double inside = std::min(std::max(std::abs(x - centre) - half, std::abs(y - centre) - half),
-                                   0.0);
+    const double inside =
+        std::min(std::max(std::abs(x - centre) - half, std::abs(y - centre) - half), 0.0);
     return outside + inside - corner_radius;
 }
 
@@ -75,12 +75,12 @@ bool in_letter_q(double x, double y) {
     const auto ellipse = [&](double ex, double ey) {
         return ((x - cx) / ex) * ((x - cx) / ex) + ((y - cy) / ey) * ((y - cy) / ey);
     };
-    const bool ring = ellipse(rx, ry) <= 1.0 &&
-                      ellipse(rx - stroke_vertical, ry - stroke_horizontal) > 1.0;
+    const bool ring =
+        ellipse(rx, ry) <= 1.0 && ellipse(rx - stroke_vertical, ry - stroke_horizontal) > 1.0;
     // The tail crosses the ring's lower right and ends at the baseline.
-    const bool tail = y <= mark_bottom &&
-                      segment_distance(x, y, cx + 0.25 * rx, cy + 0.3 * ry, q_right - 4.0,
-                                       mark_bottom - 6.0) <= stroke_horizontal / 2;
+    const bool tail =
+        y <= mark_bottom && segment_distance(x, y, cx + 0.25 * rx, cy + 0.3 * ry, q_right - 4.0,
+                                             mark_bottom - 6.0) <= stroke_horizontal / 2;
     return ring || tail;
 }
 
@@ -126,7 +126,9 @@ std::vector<std::uint8_t> draw(int size) {
                     }
                 }
             }
-            auto* pixel = &pixels[(static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)) * 4];
+            auto* pixel =
+                &pixels[(static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)) *
+                        4];
             if (covered == 0) continue;
             const auto channel = [](double value) {
                 return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
@@ -186,7 +188,8 @@ std::vector<std::uint8_t> encode_png(int size) {
     png_set_compression_level(png, 9);
     png_write_info(png, info);
     for (int row = 0; row < size; ++row) {
-        png_write_row(png, &pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(size) * 4]);
+        png_write_row(png,
+                      &pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(size) * 4]);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -201,7 +204,8 @@ void put_u32(std::vector<std::uint8_t>& out, std::size_t value) {
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 

@@ -106,14 +106,15 @@ void write_header(const json& config, std::ostream& out, const std::string& expe
     expect_keys(package, "package", {"name", "description", "authors"});
 
     const auto& app = config.at("app");
-    expect_keys(app, "app",
-                {"windows", "security", "tray_icon", "private_platform_interfaces",
-                 "global_page_api"});
+    expect_keys(
+        app, "app",
+        {"windows", "security", "tray_icon", "private_platform_interfaces", "global_page_api"});
     const auto& windows = app.at("windows");
     if (!windows.is_array()) fail("app.windows must be a list");
     std::string window_items;
     for (const auto& window : windows) {
-        expect_keys(window, "a window of app.windows", {"label", "title", "url", "width", "height"});
+        expect_keys(window, "a window of app.windows",
+                    {"label", "title", "url", "width", "height"});
         if (!window.at("width").is_number() || !window.at("height").is_number()) {
             fail("a window's width and height must be numbers");
         }
@@ -134,8 +135,8 @@ void write_header(const json& config, std::ostream& out, const std::string& expe
     std::string header_items;
     for (const auto& [name, value] : headers.items()) {
         if (!value.is_string()) fail("an extra header's value must be a string");
-        header_items += "text_pair{" + literal(name) + ", " + literal(value.get<std::string>()) +
-                        "}, ";
+        header_items +=
+            "text_pair{" + literal(name) + ", " + literal(value.get<std::string>()) + "}, ";
     }
     const auto& file_scheme = security.at("local_file_scheme");
     expect_keys(file_scheme, "app.security.local_file_scheme", {"enabled", "allowed_paths"});
@@ -145,10 +146,10 @@ void write_header(const json& config, std::ostream& out, const std::string& expe
     }
 
     const auto& build = config.at("build");
-    expect_keys(build, "build",
-                {"frontend_dir", "development_url", "before_development_command",
-                 "before_build_command", "before_bundle_command", "features",
-                 "additional_watch_folders"});
+    expect_keys(
+        build, "build",
+        {"frontend_dir", "development_url", "before_development_command", "before_build_command",
+         "before_bundle_command", "features", "additional_watch_folders"});
 
     const auto& bundle = config.at("bundle");
     expect_keys(bundle, "bundle", {"icons"});
@@ -216,8 +217,7 @@ void write_header(const json& config, std::ostream& out, const std::string& expe
         << "inline constexpr auto features = " << text_array(build, "features", "build") << ";\n"
         << "inline constexpr auto additional_watch_folders = "
         << text_array(build, "additional_watch_folders", "build") << ";\n\n"
-        << "inline constexpr auto bundle_icons = " << text_array(bundle, "icons", "bundle")
-        << ";\n"
+        << "inline constexpr auto bundle_icons = " << text_array(bundle, "icons", "bundle") << ";\n"
         << "// Extension name to its settings as JSON text.\n"
         << "inline constexpr std::array<text_pair, " << count(extensions) << "> extensions{"
         << extension_items << "};\n\n"

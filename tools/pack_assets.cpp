@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
-    if (argc < 5) fail("usage: pack_assets [--function NAME] OUTPUT.cpp ROOT_DIR SCRIPT_NAME FILE...");
+    if (argc < 5)
+        fail("usage: pack_assets [--function NAME] OUTPUT.cpp ROOT_DIR SCRIPT_NAME FILE...");
     const std::filesystem::path output = argv[1];
     const std::filesystem::path root = argv[2];
     const std::string script_name = argv[3];

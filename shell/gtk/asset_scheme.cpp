@@ -49,8 +49,7 @@ void on_request_served(GObject* /*source*/, GAsyncResult* outcome, gpointer /*da
     // The body moves into the bytes object; the stream keeps it alive for WebKit.
     auto* body = new std::string(std::move(response.body));
     g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-        body);
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     auto stream = gobject_ptr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     auto answer = gobject_ptr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
@@ -76,7 +75,9 @@ void on_asset_scheme_request(WebKitURISchemeRequest* request, gpointer data) noe
     try {
         const char* uri = webkit_uri_scheme_request_get_uri(request);
         job = new request_job{gobject_ptr<WebKitURISchemeRequest>::retain(request),
-                              uri != nullptr ? uri : "", state->context, state->window_origin,
+                              uri != nullptr ? uri : "",
+                              state->context,
+                              state->window_origin,
                               {}};
     } catch (const std::exception& failure) {
         g_autoptr(GError) error =
@@ -85,7 +86,8 @@ void on_asset_scheme_request(WebKitURISchemeRequest* request, gpointer data) noe
         return;
     }
     // The running task holds its own reference until completion.
-    const auto task = gobject_ptr<GTask>::adopt(g_task_new(nullptr, nullptr, on_request_served, nullptr));
+    const auto task =
+        gobject_ptr<GTask>::adopt(g_task_new(nullptr, nullptr, on_request_served, nullptr));
     g_task_set_task_data(task.get(), job, [](gpointer p) { delete static_cast<request_job*>(p); });
     g_task_run_in_thread(task.get(), serve_on_worker);
 }

@@ -25,8 +25,9 @@ capture_prompt_gate& capture_gate_of(WebKitWebView* web_view) {
     auto* gate = static_cast<capture_prompt_gate*>(g_object_get_data(G_OBJECT(web_view), key));
     if (gate == nullptr) {
         gate = new capture_prompt_gate;
-        g_object_set_data_full(G_OBJECT(web_view), key, gate,
-                               [](gpointer data) { delete static_cast<capture_prompt_gate*>(data); });
+        g_object_set_data_full(G_OBJECT(web_view), key, gate, [](gpointer data) {
+            delete static_cast<capture_prompt_gate*>(data);
+        });
     }
     return *gate;
 }
@@ -65,8 +66,7 @@ void ask_about_capture(WebKitWebView* web_view, WebKitUserMediaPermissionRequest
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GtkWidget* dialog = gtk_message_dialog_new(
         parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                               question.c_str());
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
     gtk_dialog_add_button(GTK_DIALOG(dialog), deny.c_str(), GTK_RESPONSE_REJECT);
     GtkWidget* allow_button =
         gtk_dialog_add_button(GTK_DIALOG(dialog), allow.c_str(), GTK_RESPONSE_ACCEPT);
@@ -80,14 +80,14 @@ void ask_about_capture(WebKitWebView* web_view, WebKitUserMediaPermissionRequest
     // Development builds can stretch the delay, so that a test can click inside it.
     delay = dev_number("QUOLVEX_DEV_CAPTURE_ALLOW_DELAY_MS", delay);
 #endif
-    g_timeout_add_full(G_PRIORITY_DEFAULT, delay, on_allow_delay_elapsed, g_object_ref(allow_button),
-                       g_object_unref);
+    g_timeout_add_full(G_PRIORITY_DEFAULT, delay, on_allow_delay_elapsed,
+                       g_object_ref(allow_button), g_object_unref);
     // The dialog holds the request until it is answered; closing it denies.
     g_signal_connect_data(
         dialog, "response", G_CALLBACK(on_permission_dialog_response),
-        new capture_prompt{gobject_ptr<WebKitPermissionRequest>::retain(
-                               WEBKIT_PERMISSION_REQUEST(request)),
-                           gobject_ptr<WebKitWebView>::retain(web_view)},
+        new capture_prompt{
+            gobject_ptr<WebKitPermissionRequest>::retain(WEBKIT_PERMISSION_REQUEST(request)),
+            gobject_ptr<WebKitWebView>::retain(web_view)},
         [](gpointer data, GClosure*) { delete static_cast<capture_prompt*>(data); },
         GConnectFlags{});
     gtk_window_present(GTK_WINDOW(dialog));

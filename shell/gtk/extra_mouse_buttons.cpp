@@ -62,8 +62,8 @@ void dispatch_mouse_button(WebKitWebView* web_view, GtkGestureClick* gesture, do
     // Only a release decides on a history step; a press just reaches the page.
     GAsyncReadyCallback finished = event.release ? on_mouse_button_script_finished : nullptr;
     webkit_web_view_call_async_javascript_function(
-        web_view, body.data(), static_cast<gssize>(body.size()),
-        g_variant_dict_end(&arguments), shell_script_world, nullptr, nullptr, finished,
+        web_view, body.data(), static_cast<gssize>(body.size()), g_variant_dict_end(&arguments),
+        shell_script_world, nullptr, nullptr, finished,
         event.release ? new history_step(event.step) : nullptr);
 }
 

@@ -80,7 +80,8 @@ bool is_local_page(const char* uri) {
 std::optional<load_error> network_failure(const GError* error, bool network_available) {
     if (error == nullptr) return std::nullopt;
     if (error->domain == WEBKIT_NETWORK_ERROR) {
-        if (error->code == WEBKIT_NETWORK_ERROR_TRANSPORT || error->code == WEBKIT_NETWORK_ERROR_FAILED) {
+        if (error->code == WEBKIT_NETWORK_ERROR_TRANSPORT ||
+            error->code == WEBKIT_NETWORK_ERROR_FAILED) {
             return network_available ? load_error::other : load_error::offline;
         }
         return std::nullopt;
@@ -133,8 +134,9 @@ public:
         timed_retries_ = !dev_flag("QUOLVEX_DEV_NO_TIMED_RETRY");
 #endif
         if (monitor_) {
-            monitor_handler_ = g_signal_connect(monitor_.get(), "network-changed",
-                                                G_CALLBACK(on_network_monitor_network_changed), this);
+            monitor_handler_ =
+                g_signal_connect(monitor_.get(), "network-changed",
+                                 G_CALLBACK(on_network_monitor_network_changed), this);
         }
     }
 
@@ -146,8 +148,9 @@ public:
     failure_page_controller(const failure_page_controller&) = delete;
     failure_page_controller& operator=(const failure_page_controller&) = delete;
 
-    static gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri,
-                                            GError* error, gpointer data) noexcept {
+    static gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent,
+                                            const char* failing_uri, GError* error,
+                                            gpointer data) noexcept {
         auto& self = *static_cast<failure_page_controller*>(data);
         try {
             if (failing_uri == nullptr || is_local_page(failing_uri)) return FALSE;
@@ -193,8 +196,7 @@ public:
                 case WEBKIT_LOAD_FINISHED:
                     if (self.failure_page_committed_ && is_failure_page(address)) self.page_ready();
                     break;
-                default:
-                    break;
+                default: break;
             }
         } catch (...) {
         }
@@ -293,11 +295,11 @@ private:
         g_variant_dict_insert(&arguments, "target", "s", target_.c_str());
         g_variant_dict_insert(&arguments, "attempt", "u", attempt_);
         webkit_web_view_call_async_javascript_function(
-            web_view_, fill_script, -1, g_variant_dict_end(&arguments), shell_script_world,
-            nullptr, nullptr, report_ ? on_filled : nullptr, report_ ? this : nullptr);
+            web_view_, fill_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
+            nullptr, report_ ? on_filled : nullptr, report_ ? this : nullptr);
         if (retries_by_itself(failure_->kind) && timed_retries_ && timer_ == 0) {
-            const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(
-                retry_delay(attempt_));
+            const auto delay =
+                std::chrono::duration_cast<std::chrono::milliseconds>(retry_delay(attempt_));
             timer_ = g_timeout_add(static_cast<guint>(delay.count()), on_retry_timer, this);
         }
     }
@@ -314,8 +316,9 @@ private:
         g_variant_dict_init(&arguments, nullptr);
         g_variant_dict_insert(&arguments, "target", "s", target.c_str());
         webkit_web_view_call_async_javascript_function(
-            web_view_, replace_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
-            nullptr, on_replaced, new replace_job{gobject_ptr<WebKitWebView>::retain(web_view_), target});
+            web_view_, replace_script, -1, g_variant_dict_end(&arguments), shell_script_world,
+            nullptr, nullptr, on_replaced,
+            new replace_job{gobject_ptr<WebKitWebView>::retain(web_view_), target});
     }
 
     struct replace_job {
@@ -326,15 +329,17 @@ private:
     static void on_replaced(GObject* source, GAsyncResult* outcome, gpointer data) noexcept {
         std::unique_ptr<replace_job> job(static_cast<replace_job*>(data));
         g_autoptr(GError) failure = nullptr;
-        auto value = gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), outcome, &failure));
+        auto value =
+            gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), outcome, &failure));
         if (!value) webkit_web_view_load_uri(job->web_view.get(), job->target.c_str());
     }
 
     static void on_filled(GObject* source, GAsyncResult* outcome, gpointer data) noexcept {
         g_autoptr(GError) failure = nullptr;
-        auto value = gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), outcome, &failure));
+        auto value =
+            gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), outcome, &failure));
         if (!value) return;
         (void)data;
 #ifdef QUOLVEX_DEV_BUILD
@@ -347,8 +352,9 @@ private:
 #ifdef QUOLVEX_DEV_BUILD
     static void on_reported(GObject* source, GAsyncResult* outcome, gpointer) noexcept {
         g_autoptr(GError) failure = nullptr;
-        auto value = gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), outcome, &failure));
+        auto value =
+            gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), outcome, &failure));
         if (!value || !jsc_value_is_string(value.get())) return;
         g_autofree char* text = jsc_value_to_string(value.get());
         std::printf("failure-page %s\n", text);
@@ -393,8 +399,9 @@ void attach_failure_page(WebKitWebView* web_view, whatwg::url app_url) {
         webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
     }
     auto* controller = new failure_page_controller(web_view, std::move(app_url));
-    g_object_set_data_full(G_OBJECT(web_view), "quolvex-failure-page", controller,
-                           [](gpointer data) { delete static_cast<failure_page_controller*>(data); });
+    g_object_set_data_full(
+        G_OBJECT(web_view), "quolvex-failure-page", controller,
+        [](gpointer data) { delete static_cast<failure_page_controller*>(data); });
     g_signal_connect(web_view, "load-failed",
                      G_CALLBACK(failure_page_controller::on_web_view_load_failed), controller);
     g_signal_connect(web_view, "load-failed-with-tls-errors",

@@ -95,9 +95,9 @@ gobject_ptr<GdkPaintable> icon_texture(const rgba_image& icon) {
         return {};
     }
     g_autoptr(GBytes) pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    return gobject_ptr<GdkPaintable>::adopt(GDK_PAINTABLE(gdk_memory_texture_new(
-        static_cast<int>(icon.width), static_cast<int>(icon.height), GDK_MEMORY_R8G8B8A8, pixels,
-        std::size_t{icon.width} * 4)));
+    return gobject_ptr<GdkPaintable>::adopt(GDK_PAINTABLE(
+        gdk_memory_texture_new(static_cast<int>(icon.width), static_cast<int>(icon.height),
+                               GDK_MEMORY_R8G8B8A8, pixels, std::size_t{icon.width} * 4)));
 }
 
 // What About shows and the application submenu is named after.
@@ -228,8 +228,8 @@ public:
         g_set_application_name(application_name.c_str());
         install_application_menu(app.get(), std::move(application_name), std::move(about));
 
-        const gulong activate = g_signal_connect(app.get(), "activate",
-                                                 G_CALLBACK(on_application_activate), &state);
+        const gulong activate =
+            g_signal_connect(app.get(), "activate", G_CALLBACK(on_application_activate), &state);
         guint signal_sources[3] = {};
         int index = 0;
         for (int number : {SIGTERM, SIGINT, SIGHUP}) {

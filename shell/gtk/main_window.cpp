@@ -12,10 +12,10 @@
 #include "navigation_policy.h"
 #include "outside_drops.h"
 #include "page_bridge.h"
-#include "user_script.h"
 #include "startup_timeline.h"
-#include "webview_defaults.h"
+#include "user_script.h"
 #include "website_data.h"
+#include "webview_defaults.h"
 #include "zoom.h"
 
 namespace quolvex::gtk {
@@ -37,7 +37,8 @@ int client_side_title_bar_height(GtkWidget* window, GtkWidget* content) {
          child = gtk_widget_get_next_sibling(child)) {
         if (child == content || !gtk_widget_get_visible(child)) continue;
         int natural = 0;
-        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr, nullptr);
+        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr,
+                           nullptr);
         height += natural;
     }
     return height;
@@ -122,8 +123,8 @@ private:
 
     // The initialization scripts and the page bridge.
     gobject_ptr<WebKitUserContentManager> user_content() const {
-        auto content = gobject_ptr<WebKitUserContentManager>::adopt(
-            webkit_user_content_manager_new());
+        auto content =
+            gobject_ptr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
         for (const auto& script : scripts_) {
             add_user_script(content.get(), script.source, script.frames);
         }
@@ -134,9 +135,9 @@ private:
     // The web view with its navigation policy, defaults and failure page.
     result<WebKitWebView*> create_web_view(WebKitNetworkSession* session,
                                            WebKitUserContentManager* content) {
-        auto* web_view = WEBKIT_WEB_VIEW(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
-                         session, "user-content-manager", content, nullptr));
+        auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                      web_context_, "network-session", session,
+                                                      "user-content-manager", content, nullptr));
         if (web_view == nullptr) {
             return error{error_kind::platform, "cannot create the web view"};
         }
@@ -173,9 +174,8 @@ private:
         // height is added to keep the page area at the configured inner size.
         int menu_bar_height = 0;
         if (window_content != GTK_WIDGET(web_view)) {
-            gtk_widget_measure(gtk_widget_get_first_child(window_content),
-                               GTK_ORIENTATION_VERTICAL, -1, nullptr, &menu_bar_height, nullptr,
-                               nullptr);
+            gtk_widget_measure(gtk_widget_get_first_child(window_content), GTK_ORIENTATION_VERTICAL,
+                               -1, nullptr, &menu_bar_height, nullptr, nullptr);
         }
         gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(width_),
                                     static_cast<int>(height_) + menu_bar_height +
@@ -225,8 +225,7 @@ private:
 
 std::unique_ptr<window_builder> make_window_builder(
     GtkApplication* app, WebKitWebContext* web_context,
-    std::shared_ptr<const application_context> context, std::string label,
-    std::string first_page) {
+    std::shared_ptr<const application_context> context, std::string label, std::string first_page) {
     return std::make_unique<gtk_window_builder>(app, web_context, std::move(context),
                                                 std::move(label), std::move(first_page));
 }

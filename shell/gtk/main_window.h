@@ -15,7 +15,6 @@ namespace quolvex::gtk {
 
 std::unique_ptr<window_builder> make_window_builder(
     GtkApplication* app, WebKitWebContext* web_context,
-    std::shared_ptr<const application_context> context, std::string label,
-    std::string first_page);
+    std::shared_ptr<const application_context> context, std::string label, std::string first_page);
 
 }  // namespace quolvex::gtk

@@ -57,8 +57,8 @@ gobject_ptr<GMenuModel> make_menu_model(const menu_bar& bar) {
             }
             const std::string label = underscore_mnemonic_text(item.marked_text);
             const std::string action = action_name(item.command);
-            auto entry = gobject_ptr<GMenuItem>::adopt(
-                g_menu_item_new(label.c_str(), action.c_str()));
+            auto entry =
+                gobject_ptr<GMenuItem>::adopt(g_menu_item_new(label.c_str(), action.c_str()));
             if (item.key) {
                 g_menu_item_set_attribute(entry.get(), "accel", "s",
                                           accelerator(*item.key).c_str());
@@ -141,8 +141,7 @@ void on_application_action_activate(GSimpleAction*, GVariant*, gpointer data) no
         case menu_command::select_all:
         case menu_command::toggle_full_screen:
         case menu_command::minimize:
-        case menu_command::zoom:
-            break;
+        case menu_command::zoom: break;
     }
 }
 
@@ -161,18 +160,14 @@ void on_window_action_activate(GSimpleAction*, GVariant*, gpointer data) noexcep
     const auto& target = *static_cast<const window_action_target*>(data);
     GtkWindow* window = target.window;
     switch (target.command) {
-        case menu_command::close_window:
-            gtk_window_close(window);
-            break;
+        case menu_command::close_window: gtk_window_close(window); break;
         case menu_command::undo:
             execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_UNDO);
             break;
         case menu_command::redo:
             execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_REDO);
             break;
-        case menu_command::cut:
-            execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_CUT);
-            break;
+        case menu_command::cut: execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_CUT); break;
         case menu_command::copy:
             execute_editing(target.web_view, WEBKIT_EDITING_COMMAND_COPY);
             break;
@@ -189,9 +184,7 @@ void on_window_action_activate(GSimpleAction*, GVariant*, gpointer data) noexcep
                 gtk_window_fullscreen(window);
             }
             break;
-        case menu_command::minimize:
-            gtk_window_minimize(window);
-            break;
+        case menu_command::minimize: gtk_window_minimize(window); break;
         case menu_command::zoom:
             if (gtk_window_is_maximized(window)) {
                 gtk_window_unmaximize(window);
@@ -201,8 +194,7 @@ void on_window_action_activate(GSimpleAction*, GVariant*, gpointer data) noexcep
             break;
         case menu_command::about:
         case menu_command::hide:
-        case menu_command::quit:
-            break;
+        case menu_command::quit: break;
     }
 }
 

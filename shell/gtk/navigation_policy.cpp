@@ -63,8 +63,8 @@ bool allows_navigation(navigation_policy_state& state, WebKitNavigationAction* a
     if (uri == nullptr || !state.on_navigation) return false;
     const bool gesture = webkit_navigation_action_is_user_gesture(action);
     const navigation_description how{
-        uri, frame_kind::either,
-        state.activation.state(activation_tracker::clock::now(), gesture), method_of(action)};
+        uri, frame_kind::either, state.activation.state(activation_tracker::clock::now(), gesture),
+        method_of(action)};
     if (!state.on_navigation(how, state.open)) return false;
     state.recent.push_back({uri, gesture, how.method});
     if (state.recent.size() > remembered_actions) state.recent.pop_front();
@@ -104,8 +104,7 @@ gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }
-            default:
-                return FALSE;
+            default: return FALSE;
         }
     } catch (...) {
         webkit_policy_decision_ignore(decision);
@@ -146,8 +145,8 @@ gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* ur
             }
         }
         const navigation_description how{
-            uri, frame_kind::main, state.activation.state(activation_tracker::clock::now(), gesture),
-            method};
+            uri, frame_kind::main,
+            state.activation.state(activation_tracker::clock::now(), gesture), method};
         if (state.on_navigation) (void)state.on_navigation(how, state.open);
     } catch (...) {
     }
@@ -164,8 +163,7 @@ gboolean on_window_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer da
             static_cast<navigation_policy_state*>(data)->activation.note_press(
                 activation_tracker::clock::now());
             break;
-        default:
-            break;
+        default: break;
     }
     return FALSE;
 }
@@ -174,12 +172,15 @@ gboolean on_window_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer da
 // that match one of `patterns`.
 std::string top_frame_rules(const std::vector<std::string>& patterns) {
     nlohmann::json rules = nlohmann::json::array();
-    rules.push_back({{"trigger", {{"url-filter", ".*"}, {"resource-type", {"document"}},
-                                  {"load-context", {"top-frame"}}}},
-                     {"action", {{"type", "block"}}}});
+    rules.push_back(
+        {{"trigger",
+          {{"url-filter", ".*"}, {"resource-type", {"document"}}, {"load-context", {"top-frame"}}}},
+         {"action", {{"type", "block"}}}});
     for (const std::string& pattern : patterns) {
-        rules.push_back({{"trigger", {{"url-filter", pattern}, {"resource-type", {"document"}},
-                                      {"load-context", {"top-frame"}}}},
+        rules.push_back({{"trigger",
+                          {{"url-filter", pattern},
+                           {"resource-type", {"document"}},
+                           {"load-context", {"top-frame"}}}},
                          {"action", {{"type", "ignore-previous-rules"}}}});
     }
     return rules.dump();
@@ -272,7 +273,7 @@ void load_behind_top_frame_rules(WebKitWebView* web_view, const std::string& cac
         webkit_user_content_filter_store_new(rules_dir));
     std::string rules = top_frame_rules(patterns);
     g_autofree char* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, rules.c_str(),
-                                                           static_cast<gssize>(rules.size()));
+                                                            static_cast<gssize>(rules.size()));
     std::string identifier = std::string("top-frame-") + digest;
     webkit_user_content_filter_store_load(
         store.get(), identifier.c_str(), nullptr, on_top_frame_rules_loaded,

@@ -24,7 +24,8 @@ struct drop_guard {
         for (auto& target : targets) {
             if (wanted) {
                 // The widget takes a reference of its own; ours stays.
-                gtk_widget_add_controller(web_view, GTK_EVENT_CONTROLLER(g_object_ref(target.get())));
+                gtk_widget_add_controller(web_view,
+                                          GTK_EVENT_CONTROLLER(g_object_ref(target.get())));
             } else {
                 gtk_widget_remove_controller(web_view, target.get());
             }

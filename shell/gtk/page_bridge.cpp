@@ -1,8 +1,7 @@
 #include "page_bridge.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -42,9 +41,10 @@ void answer(WebKitScriptMessageReply* reply, JSCValue* message, const nlohmann::
     webkit_script_message_reply_return_value(reply, value.get());
 }
 
-gboolean on_content_manager_script_message_with_reply_received(
-    WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-    gpointer data) noexcept {
+gboolean on_content_manager_script_message_with_reply_received(WebKitUserContentManager*,
+                                                               JSCValue* value,
+                                                               WebKitScriptMessageReply* reply,
+                                                               gpointer data) noexcept {
     auto& state = *static_cast<bridge_state*>(data);
     try {
         g_autofree char* text = jsc_value_to_json(value, 0);
@@ -89,9 +89,9 @@ void install_page_bridge(WebKitUserContentManager* content,
                          std::shared_ptr<const application_context> context) {
     const std::string key_literal = json_string_literal(context->access.invocation_key().text());
     const std::string handler_literal = json_string_literal(bridge_handler_name);
-    const std::string relay = fill_template(embedded::bridge_relay_template,
-                                            {{"@INVOCATION_KEY@", key_literal},
-                                             {"@HANDLER_NAME@", handler_literal}});
+    const std::string relay =
+        fill_template(embedded::bridge_relay_template,
+                      {{"@INVOCATION_KEY@", key_literal}, {"@HANDLER_NAME@", handler_literal}});
     const std::string message_signal =
         std::string("script-message-with-reply-received::") + bridge_handler_name;
 

@@ -34,8 +34,8 @@ void choose_toolkit_renderer() noexcept {
 void choose_web_view_acceleration(WebKitSettings* settings) noexcept {
     // Measured under software GL: the web processes' PSS fell by about 120 MiB.
     if (software_rendering_only()) {
-        webkit_settings_set_hardware_acceleration_policy(
-            settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
 }
 

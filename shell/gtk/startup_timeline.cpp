@@ -49,7 +49,8 @@ void on_window_realize(GtkWidget* window, gpointer) noexcept {
 }
 
 void on_web_context_initialize_web_process_extensions(WebKitWebContext*, gpointer) noexcept {
-    const std::string phase = "web process #" + std::to_string(++state().web_processes) + " launched";
+    const std::string phase =
+        "web process #" + std::to_string(++state().web_processes) + " launched";
     mark_startup_phase(phase.c_str());
 }
 
@@ -58,28 +59,27 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gp
     if (s.app_page_loaded) return;
     const bool web = is_web_page(web_view);
     switch (event) {
-    case WEBKIT_LOAD_STARTED:
-        // The page's replacement starts while the startup page is still shown.
-        mark_startup_phase(s.startup_page_committed ? "app page load started"
-                                                    : "startup page load started");
-        break;
-    case WEBKIT_LOAD_REDIRECTED:
-        break;
-    case WEBKIT_LOAD_COMMITTED:
-        if (web) {
-            mark_startup_phase("app page committed");
-        } else if (!std::exchange(s.startup_page_committed, true)) {
-            mark_startup_phase("startup page committed");
-        }
-        break;
-    case WEBKIT_LOAD_FINISHED:
-        if (web) {
-            s.app_page_loaded = true;
-            mark_startup_phase("app page load finished");
-        } else {
-            mark_startup_phase("startup page load finished");
-        }
-        break;
+        case WEBKIT_LOAD_STARTED:
+            // The page's replacement starts while the startup page is still shown.
+            mark_startup_phase(s.startup_page_committed ? "app page load started"
+                                                        : "startup page load started");
+            break;
+        case WEBKIT_LOAD_REDIRECTED: break;
+        case WEBKIT_LOAD_COMMITTED:
+            if (web) {
+                mark_startup_phase("app page committed");
+            } else if (!std::exchange(s.startup_page_committed, true)) {
+                mark_startup_phase("startup page committed");
+            }
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            if (web) {
+                s.app_page_loaded = true;
+                mark_startup_phase("app page load finished");
+            } else {
+                mark_startup_phase("startup page load finished");
+            }
+            break;
     }
 }
 

@@ -10,7 +10,8 @@ void add_user_script(WebKitUserContentManager* content, const std::string& sourc
     WebKitUserScript* script =
         world == nullptr
             ? webkit_user_script_new(source.c_str(), injected,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, block_list)
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                     block_list)
             : webkit_user_script_new_for_world(source.c_str(), injected,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, block_list);

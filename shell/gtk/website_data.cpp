@@ -20,8 +20,8 @@ result<gobject_ptr<WebKitNetworkSession>> persistent_network_session(
     g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
     g_autofree char* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
 
-    auto session = gobject_ptr<WebKitNetworkSession>::adopt(
-        webkit_network_session_new(data_dir, cache_dir));
+    auto session =
+        gobject_ptr<WebKitNetworkSession>::adopt(webkit_network_session_new(data_dir, cache_dir));
     if (!session) return error{error_kind::platform, "cannot create the website data store"};
 
     // Cookies persist only with storage given explicitly; session cookies never do.

@@ -41,20 +41,13 @@ gboolean on_window_key_pressed(GtkEventControllerKey* controller, guint keyval, 
     double level;
     switch (keyval) {
         case GDK_KEY_minus:
-        case GDK_KEY_KP_Subtract:
-            level = state.level - zoom_step;
-            break;
+        case GDK_KEY_KP_Subtract: level = state.level - zoom_step; break;
         case GDK_KEY_equal:
         case GDK_KEY_plus:
-        case GDK_KEY_KP_Add:
-            level = state.level + zoom_step;
-            break;
+        case GDK_KEY_KP_Add: level = state.level + zoom_step; break;
         case GDK_KEY_0:
-        case GDK_KEY_KP_0:
-            level = 1.0;
-            break;
-        default:
-            return FALSE;
+        case GDK_KEY_KP_0: level = 1.0; break;
+        default: return FALSE;
     }
     // Only zoom keys are remembered: other keys (Shift before "+") come back too.
     if (first_delivery(state, GTK_EVENT_CONTROLLER(controller))) apply(state, level);

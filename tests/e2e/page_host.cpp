@@ -1,6 +1,6 @@
 // A test host for the built-in pages: one web view that serves the asset table its
-// program passes in (page_host_main.cpp, page_host_csp.cpp) under the local-page scheme, defines the page's target global
-// as the test asks, and reports what happens on standard output.
+// program passes in (page_host_main.cpp, page_host_csp.cpp) under the local-page scheme, defines
+// the page's target global as the test asks, and reports what happens on standard output.
 //
 //   page_host [--target JSON-LITERAL] [--eval EXPRESSION] [--world NAME] [--wait-ms N] [URI]
 //
@@ -9,6 +9,8 @@
 // then "eval <JSON>" with the value of EXPRESSION (awaited when it is a promise),
 // evaluated in the page's world or in the script world NAME. The host exits after that,
 // or after --wait-ms milliseconds past the first load when nothing navigates.
+
+#include "page_host.h"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -23,15 +25,15 @@
 #include "gobject_ptr.h"
 #include "local_page.h"
 #include "page_bridge.h"
-#include "page_host.h"
 
 namespace {
 
 using quolvex::gtk::gobject_ptr;
 
 struct host_state {
-    std::string expression = "document.getElementById('startupStatus') && "
-                             "document.getElementById('startupStatus').textContent";
+    std::string expression =
+        "document.getElementById('startupStatus') && "
+        "document.getElementById('startupStatus').textContent";
     std::string world;
     unsigned wait_ms = 1500;
     bool finishing = false;
@@ -42,9 +44,8 @@ struct host_state {
 void on_evaluated(GObject* web_view, GAsyncResult* result, gpointer data) noexcept {
     auto& state = *static_cast<host_state*>(data);
     GError* error = nullptr;
-    auto value = gobject_ptr<JSCValue>::adopt(
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(web_view), result,
-                                                              &error));
+    auto value = gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(web_view), result, &error));
     if (value) {
         g_autofree char* json = jsc_value_to_json(value.get(), 0);
         std::printf("eval %s\n", json != nullptr ? json : "undefined");
@@ -61,8 +62,9 @@ gboolean evaluate(gpointer data) noexcept {
     const std::string body =
         "return JSON.parse(JSON.stringify(await (" + state.expression + ")) ?? null);";
     webkit_web_view_call_async_javascript_function(
-        state.web_view, body.c_str(), -1, nullptr, state.world.empty() ? nullptr : state.world.c_str(),
-        nullptr, nullptr, on_evaluated, &state);
+        state.web_view, body.c_str(), -1, nullptr,
+        state.world.empty() ? nullptr : state.world.c_str(), nullptr, nullptr, on_evaluated,
+        &state);
     return G_SOURCE_REMOVE;
 }
 
@@ -115,19 +117,21 @@ int run_page_host(int argc, char** argv, const quolvex::asset_table& assets) {
     }
 
     gtk_init();
-    auto context = std::make_shared<const quolvex::application_context>(
-        quolvex::create_context(assets));
+    auto context =
+        std::make_shared<const quolvex::application_context>(quolvex::create_context(assets));
     WebKitWebContext* web_context = webkit_web_context_get_default();
     quolvex::gtk::register_asset_scheme(web_context, context,
                                         std::string(quolvex::local_page_origin));
 
     auto content = gobject_ptr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     if (has_target) {
-        const std::string source = "Object.defineProperty(window, '__QUOLVEX_TARGET_URL__', "
-                                   "{ value: " + target_literal + ", configurable: false });";
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        const std::string source =
+            "Object.defineProperty(window, '__QUOLVEX_TARGET_URL__', "
+            "{ value: " +
+            target_literal + ", configurable: false });";
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content.get(), script);
         webkit_user_script_unref(script);
     }
@@ -148,11 +152,14 @@ int run_page_host(int argc, char** argv, const quolvex::asset_table& assets) {
     gtk_window_present(GTK_WINDOW(window));
 
     state.loop = g_main_loop_new(nullptr, FALSE);
-    g_timeout_add_seconds(30, [](gpointer loop) -> gboolean {
-        std::printf("timeout\n");
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-    }, state.loop);
+    g_timeout_add_seconds(
+        30,
+        [](gpointer loop) -> gboolean {
+            std::printf("timeout\n");
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        state.loop);
     g_main_loop_run(state.loop);
     g_main_loop_unref(state.loop);
     gtk_window_destroy(GTK_WINDOW(window));

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -16,7 +15,8 @@ constexpr std::string_view startup_page = "quolvex://localhost/index.html";
 constexpr std::string_view remote_page = "https://app.quolvex.ru/board?id=7";
 
 access_authority client_authority() {
-    return access_authority(built_in_command_groups(), {}, {}, invocation_key(std::string(run_key)));
+    return access_authority(built_in_command_groups(), {}, {},
+                            invocation_key(std::string(run_key)));
 }
 
 struct decision_case {
@@ -47,9 +47,9 @@ TEST_P(access_decision, with_the_run_key) {
 TEST_P(access_decision, with_a_wrong_key_gets_no_answer_and_writes_nothing) {
     const auto& param = GetParam();
     const auto authority = client_authority();
-    for (const std::string_view wrong : {std::string_view("0123456789abcdef0123456789abcdeX"),
-                                         run_key.substr(0, 31), std::string_view(""),
-                                         std::string_view("0123456789abcdef0123456789abcdef0")}) {
+    for (const std::string_view wrong :
+         {std::string_view("0123456789abcdef0123456789abcdeX"), run_key.substr(0, 31),
+          std::string_view(""), std::string_view("0123456789abcdef0123456789abcdef0")}) {
         testing::internal::CaptureStderr();
         const auto decided = authority.decide({param.page, param.command, wrong});
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -59,45 +59,49 @@ TEST_P(access_decision, with_a_wrong_key_gets_no_answer_and_writes_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     outcomes, access_decision,
-    testing::Values(
-        decision_case{"local_built_in", startup_page, "plugin:window|close",
-                      invocation_outcome::refused, "Command plugin:window|close not allowed by ACL"},
-        decision_case{"local_built_in_default_set", startup_page, "plugin:application|version",
-                      invocation_outcome::refused,
-                      "Command plugin:application|version not allowed by ACL"},
-        decision_case{"local_unknown_group", startup_page, "plugin:nothing|here",
-                      invocation_outcome::refused, "Command plugin:nothing|here not allowed by ACL"},
-        decision_case{"local_client", startup_page, "greet", invocation_outcome::refused,
-                      "Command greet not found"},
-        decision_case{"local_without_slash", "quolvex://localhost", "greet",
-                      invocation_outcome::refused, "Command greet not found"},
-        decision_case{"remote_built_in", remote_page, "plugin:window|start_dragging",
-                      invocation_outcome::refused,
-                      "Command plugin:window|start_dragging not allowed by ACL"},
-        decision_case{"remote_client", remote_page, "greet", invocation_outcome::refused,
-                      "Command greet not allowed by ACL"},
-        // Only the exact origin is the local page.
-        decision_case{"local_with_a_port", "quolvex://localhost:3/index.html", "greet",
-                      invocation_outcome::refused, "Command greet not allowed by ACL"},
-        decision_case{"local_with_user_information", "quolvex://u@localhost/index.html", "greet",
-                      invocation_outcome::refused, "Command greet not allowed by ACL"},
-        decision_case{"other_host_of_local_scheme", "quolvex://evil/index.html", "greet",
-                      invocation_outcome::refused, "Command greet not allowed by ACL"},
-        decision_case{"loopback_http", "http://localhost:8080/", "greet",
-                      invocation_outcome::refused, "Command greet not allowed by ACL"},
-        decision_case{"unparsable_page", "not a url", "greet", invocation_outcome::refused,
-                      "Command greet not allowed by ACL"},
-        decision_case{"local_channel_fetch", startup_page, channel_fetch_command,
-                      invocation_outcome::answered_by_shell, ""},
-        decision_case{"remote_channel_fetch", remote_page, channel_fetch_command,
-                      invocation_outcome::answered_by_shell, ""}),
+    testing::Values(decision_case{"local_built_in", startup_page, "plugin:window|close",
+                                  invocation_outcome::refused,
+                                  "Command plugin:window|close not allowed by ACL"},
+                    decision_case{"local_built_in_default_set", startup_page,
+                                  "plugin:application|version", invocation_outcome::refused,
+                                  "Command plugin:application|version not allowed by ACL"},
+                    decision_case{"local_unknown_group", startup_page, "plugin:nothing|here",
+                                  invocation_outcome::refused,
+                                  "Command plugin:nothing|here not allowed by ACL"},
+                    decision_case{"local_client", startup_page, "greet",
+                                  invocation_outcome::refused, "Command greet not found"},
+                    decision_case{"local_without_slash", "quolvex://localhost", "greet",
+                                  invocation_outcome::refused, "Command greet not found"},
+                    decision_case{"remote_built_in", remote_page, "plugin:window|start_dragging",
+                                  invocation_outcome::refused,
+                                  "Command plugin:window|start_dragging not allowed by ACL"},
+                    decision_case{"remote_client", remote_page, "greet",
+                                  invocation_outcome::refused, "Command greet not allowed by ACL"},
+                    // Only the exact origin is the local page.
+                    decision_case{"local_with_a_port", "quolvex://localhost:3/index.html", "greet",
+                                  invocation_outcome::refused, "Command greet not allowed by ACL"},
+                    decision_case{"local_with_user_information", "quolvex://u@localhost/index.html",
+                                  "greet", invocation_outcome::refused,
+                                  "Command greet not allowed by ACL"},
+                    decision_case{"other_host_of_local_scheme", "quolvex://evil/index.html",
+                                  "greet", invocation_outcome::refused,
+                                  "Command greet not allowed by ACL"},
+                    decision_case{"loopback_http", "http://localhost:8080/", "greet",
+                                  invocation_outcome::refused, "Command greet not allowed by ACL"},
+                    decision_case{"unparsable_page", "not a url", "greet",
+                                  invocation_outcome::refused, "Command greet not allowed by ACL"},
+                    decision_case{"local_channel_fetch", startup_page, channel_fetch_command,
+                                  invocation_outcome::answered_by_shell, ""},
+                    decision_case{"remote_channel_fetch", remote_page, channel_fetch_command,
+                                  invocation_outcome::answered_by_shell, ""}),
     [](const testing::TestParamInfo<decision_case>& case_info) { return case_info.param.name; });
 
 TEST(access_authority, a_grant_or_a_deny_entry_changes_the_decision) {
     grant local_main{origin_kind::local, {}, {"main"}, {"ma*"}};
     grant remote_app{origin_kind::remote, {"https://app.quolvex.ru/*"}, {"*"}, {"*"}};
     grant_table allowed{{"plugin:window|title", {local_main, remote_app}}, {"greet", {remote_app}}};
-    grant_table denied{{"plugin:window|title", {grant{origin_kind::remote, {"*/secret*"}, {"*"}, {"*"}}}}};
+    grant_table denied{
+        {"plugin:window|title", {grant{origin_kind::remote, {"*/secret*"}, {"*"}, {"*"}}}}};
     const access_authority authority(built_in_command_groups(), allowed, denied,
                                      invocation_key(std::string(run_key)));
 

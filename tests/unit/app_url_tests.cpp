@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 
 #include "app_url.h"
@@ -50,23 +49,24 @@ TEST_P(AcceptedAppUrl, NormalisesToTheOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AcceptedAppUrl,
-    testing::Values(
-        accepted_case{nullptr, "https://default.quolvex.test/"},
-        // Bytes that are not UTF-8 fall back to the default without a word.
-        accepted_case{"https://a.test/\xff\xfe", "https://default.quolvex.test/"},
-        accepted_case{"https://a.test/\xed\xa0\x80", "https://default.quolvex.test/"},
-        accepted_case{"HTTPS://App.Example.COM:8443/some/path?q=1#frag",
-                      "https://app.example.com:8443/"},
-        accepted_case{"https://example.com:443/x", "https://example.com/"},
-        accepted_case{"https://user:pa%20ss@example.com/", "https://user:pa%20ss@example.com/"},
-        accepted_case{"https:example.com", "https://example.com/"},
-        accepted_case{"https://example.com/?", "https://example.com/"},
-        accepted_case{"https://example.com/#", "https://example.com/"},
-        accepted_case{" \t\n\r\v\f https://example.com/ \n", "https://example.com/"},
-        accepted_case{"\u00a0\u3000\u2028https://example.com/\u205f\u0085\u1680", "https://example.com/"},
-        accepted_case{"https://\u00fcber.example/", "https://xn--ber-goa.example/"},
-        accepted_case{"https://192.168.0.1/", "https://192.168.0.1/"},
-        accepted_case{"https://[::1]:8080/", "https://[::1]:8080/"}));
+    testing::Values(accepted_case{nullptr, "https://default.quolvex.test/"},
+                    // Bytes that are not UTF-8 fall back to the default without a word.
+                    accepted_case{"https://a.test/\xff\xfe", "https://default.quolvex.test/"},
+                    accepted_case{"https://a.test/\xed\xa0\x80", "https://default.quolvex.test/"},
+                    accepted_case{"HTTPS://App.Example.COM:8443/some/path?q=1#frag",
+                                  "https://app.example.com:8443/"},
+                    accepted_case{"https://example.com:443/x", "https://example.com/"},
+                    accepted_case{"https://user:pa%20ss@example.com/",
+                                  "https://user:pa%20ss@example.com/"},
+                    accepted_case{"https:example.com", "https://example.com/"},
+                    accepted_case{"https://example.com/?", "https://example.com/"},
+                    accepted_case{"https://example.com/#", "https://example.com/"},
+                    accepted_case{" \t\n\r\v\f https://example.com/ \n", "https://example.com/"},
+                    accepted_case{"\u00a0\u3000\u2028https://example.com/\u205f\u0085\u1680",
+                                  "https://example.com/"},
+                    accepted_case{"https://\u00fcber.example/", "https://xn--ber-goa.example/"},
+                    accepted_case{"https://192.168.0.1/", "https://192.168.0.1/"},
+                    accepted_case{"https://[::1]:8080/", "https://[::1]:8080/"}));
 
 struct rejected_case {
     const char* variable;
@@ -83,28 +83,28 @@ TEST_P(RejectedAppUrl, FailsWithTheMessage) {
     EXPECT_EQ(url.error().message, c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RejectedAppUrl,
-    testing::Values(
-        // The empty value is taken as given: the default is not used.
-        rejected_case{"", "relative URL without a base"},
-        rejected_case{"   ", "relative URL without a base"},
-        rejected_case{"example.com", "relative URL without a base"},
-        rejected_case{"/path", "relative URL without a base"},
-        rejected_case{"https://", "empty host"},
-        rejected_case{"https://example.com:65536/", "invalid port number"},
-        rejected_case{"https://example.com:8x/", "invalid port number"},
-        rejected_case{"https://xn--a.\u00df/", "invalid international domain name"},
-        rejected_case{"https://1.2.3.256/", "invalid IPv4 address"},
-        rejected_case{"https://[::1/", "invalid IPv6 address"},
-        rejected_case{"https://exa<mple.com/", "invalid domain character"},
-        rejected_case{"http://example.com/", https_required_message},
-        rejected_case{"http://localhost:8080/", https_required_message},
-        rejected_case{"http://127.0.0.1/", https_required_message},
-        rejected_case{"ftp://example.com/", https_required_message},
-        rejected_case{"file:///etc/passwd", https_required_message},
-        rejected_case{"mailto:someone@example.com", https_required_message},
-        rejected_case{"example.com:8080", https_required_message}));
+INSTANTIATE_TEST_SUITE_P(Table, RejectedAppUrl,
+                         testing::Values(
+                             // The empty value is taken as given: the default is not used.
+                             rejected_case{"", "relative URL without a base"},
+                             rejected_case{"   ", "relative URL without a base"},
+                             rejected_case{"example.com", "relative URL without a base"},
+                             rejected_case{"/path", "relative URL without a base"},
+                             rejected_case{"https://", "empty host"},
+                             rejected_case{"https://example.com:65536/", "invalid port number"},
+                             rejected_case{"https://example.com:8x/", "invalid port number"},
+                             rejected_case{"https://xn--a.\u00df/",
+                                           "invalid international domain name"},
+                             rejected_case{"https://1.2.3.256/", "invalid IPv4 address"},
+                             rejected_case{"https://[::1/", "invalid IPv6 address"},
+                             rejected_case{"https://exa<mple.com/", "invalid domain character"},
+                             rejected_case{"http://example.com/", https_required_message},
+                             rejected_case{"http://localhost:8080/", https_required_message},
+                             rejected_case{"http://127.0.0.1/", https_required_message},
+                             rejected_case{"ftp://example.com/", https_required_message},
+                             rejected_case{"file:///etc/passwd", https_required_message},
+                             rejected_case{"mailto:someone@example.com", https_required_message},
+                             rejected_case{"example.com:8080", https_required_message}));
 
 TEST(AppUrlLoopbackHttp, DevelopmentBuildsAcceptLoopbackHostsOnly) {
     for (const char* accepted : {"http://localhost:3000/app?x", "http://127.0.0.1/",

@@ -1,20 +1,18 @@
-#include "asset_serving.h"
-
 #include <brotli/encode.h>
 #include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "asset_serving.h"
 #include "content_security_policy.h"
 
 namespace quolvex {
@@ -34,8 +32,7 @@ security_config startup_security() {
 }
 
 std::string read_frontend_file(std::string_view name) {
-    std::ifstream in(std::string(QUOLVEX_FRONTEND_DIR) + "/" + std::string(name),
-                     std::ios::binary);
+    std::ifstream in(std::string(QUOLVEX_FRONTEND_DIR) + "/" + std::string(name), std::ios::binary);
     EXPECT_TRUE(in) << name;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -43,10 +40,9 @@ std::string read_frontend_file(std::string_view name) {
 std::vector<std::uint8_t> compress(std::string_view data) {
     std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
     std::vector<std::uint8_t> out(size);
-    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                      BROTLI_MODE_GENERIC, data.size(),
-                                      reinterpret_cast<const std::uint8_t*>(data.data()), &size,
-                                      out.data()));
+    EXPECT_TRUE(BrotliEncoderCompress(
+        BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+        reinterpret_cast<const std::uint8_t*>(data.data()), &size, out.data()));
     out.resize(size);
     return out;
 }
@@ -151,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "bootstrap.js", "text/javascript"},
         request_case{"two_trailing_slashes_fall_back", "quolvex://localhost/bootstrap.js//",
                      "index.html", "text/html"},
-        request_case{"percent_escaped_letter", "quolvex://localhost/b%6Fotstrap.js",
-                     "bootstrap.js", "text/javascript"},
+        request_case{"percent_escaped_letter", "quolvex://localhost/b%6Fotstrap.js", "bootstrap.js",
+                     "text/javascript"},
         request_case{"percent_escaped_uppercase_hex", "quolvex://localhost/bootstrap%2Ecss",
                      "bootstrap.css", "text/css"},
         request_case{"stylesheet", "quolvex://localhost/bootstrap.css", "bootstrap.css",
@@ -161,12 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "text/html"},
         request_case{"missing_without_extension", "quolvex://localhost/settings/profile",
                      "index.html", "text/html"},
-        request_case{"missing_js_sniffed_as_html", "quolvex://localhost/missing.js",
-                     "index.html", "text/html"},
+        request_case{"missing_js_sniffed_as_html", "quolvex://localhost/missing.js", "index.html",
+                     "text/html"},
         request_case{"missing_svg_by_name", "quolvex://localhost/missing.svg", "index.html",
                      "image/svg+xml"},
-        request_case{"another_host", "quolvex://otherhost/bootstrap.js", "index.html",
-                     "text/html"},
+        request_case{"another_host", "quolvex://otherhost/bootstrap.js", "index.html", "text/html"},
         request_case{"origin_as_prefix_of_longer_host", "quolvex://localhost.evil/bootstrap.js",
                      "index.html", "text/html"},
         request_case{"another_scheme", "https://localhost/bootstrap.js", "index.html",
@@ -247,8 +242,8 @@ TEST(asset_serving, success_headers_in_lower_case_with_extra_headers_first) {
     security_config security = startup_security();
     security.extra_headers = {{"X-Frame-Options", "SAMEORIGIN"},
                               {"Cross-Origin-Opener-Policy", "same-origin"}};
-    const asset_response response = serve_asset_request(
-        "quolvex://localhost/bootstrap.css", built_in_asset_table(), security, "null");
+    const asset_response response = serve_asset_request("quolvex://localhost/bootstrap.css",
+                                                        built_in_asset_table(), security, "null");
     ASSERT_EQ(response.status, 200);
     EXPECT_THAT(response.headers,
                 ElementsAre(std::pair("cross-origin-opener-policy"s, "same-origin"s),
@@ -339,8 +334,10 @@ TEST(asset_serving, every_placeholder_gets_its_own_nonce_admitted_by_the_policy)
 
 TEST(asset_serving, directives_whose_modification_is_disabled_stay_as_configured) {
     test_table fixture;
-    fixture.add("/index.html", "<script nonce=\"__quolvex_script_nonce__\"></script>"
-                               "<style nonce=\"__quolvex_style_nonce__\"></style>")
+    fixture
+        .add("/index.html",
+             "<script nonce=\"__quolvex_script_nonce__\"></script>"
+             "<style nonce=\"__quolvex_style_nonce__\"></style>")
         .global_hash(hash_kind::script, "'sha256-script'");
     security_config security;
     security.content_security_policy = "script-src 'self'";
@@ -403,7 +400,8 @@ TEST(asset_serving, packed_table_holds_the_frontend_files_and_the_script_digest)
     ASSERT_EQ(table.global_hashes.size(), 1u);
     EXPECT_EQ(table.global_hashes[0].kind, hash_kind::script);
     EXPECT_EQ(table.global_hashes[0].source.size(), 53u);
-    EXPECT_EQ(table.global_hashes[0].source, sha256_hash_source(read_frontend_file("bootstrap.js")));
+    EXPECT_EQ(table.global_hashes[0].source,
+              sha256_hash_source(read_frontend_file("bootstrap.js")));
 
     // The failure page's script is admitted on the failure page alone.
     ASSERT_EQ(table.page_hash_lists.size(), 2u);
@@ -421,13 +419,14 @@ TEST(asset_serving, failure_page_policy_adds_its_own_script_digest_and_the_start
     const std::string failure_digest = sha256_hash_source(read_frontend_file("failure.js"));
     const std::string startup_digest = sha256_hash_source(read_frontend_file("bootstrap.js"));
 
-    const asset_response failure = serve_asset_request("quolvex://localhost/failure.html", table,
-                                                       startup_security(), origin);
+    const asset_response failure =
+        serve_asset_request("quolvex://localhost/failure.html", table, startup_security(), origin);
     ASSERT_EQ(failure.status, 200);
     EXPECT_EQ(failure.body, read_frontend_file("failure.html"));
     ASSERT_NE(header(failure, "content-security-policy"), nullptr);
     const auto failure_policy = policy_map(*header(failure, "content-security-policy"));
-    EXPECT_THAT(failure_policy.at("script-src"), ElementsAre("'self'", startup_digest, failure_digest));
+    EXPECT_THAT(failure_policy.at("script-src"),
+                ElementsAre("'self'", startup_digest, failure_digest));
     EXPECT_THAT(failure_policy.at("style-src"), ElementsAre("'self'"));
 
     const asset_response startup =

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <array>
 #include <cstdint>
+#include <ostream>
 
 #include "application_context.h"
 
@@ -73,8 +72,9 @@ TEST_F(context_test, holds_an_access_authority_that_grants_nothing) {
     EXPECT_TRUE(context_->access.allowed_commands().empty());
     EXPECT_TRUE(context_->access.denied_commands().empty());
     const auto& key = context_->access.invocation_key().text();
-    EXPECT_EQ(context_->access.decide({"quolvex://localhost/", "plugin:application|name", key}).message,
-              "Command plugin:application|name not allowed by ACL");
+    EXPECT_EQ(
+        context_->access.decide({"quolvex://localhost/", "plugin:application|name", key}).message,
+        "Command plugin:application|name not allowed by ACL");
 }
 
 TEST_F(context_test, keeps_the_asset_table_and_refers_to_the_icon_in_place) {

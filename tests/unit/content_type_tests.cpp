@@ -1,8 +1,8 @@
-#include "content_type.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "content_type.h"
 
 namespace quolvex {
 namespace {
@@ -18,7 +18,9 @@ struct type_case {
 TEST(content_type, by_signature_then_extension) {
     std::string tar(512, '\0');
     tar.replace(257, 5, "ustar");
-    const std::string mp4 = "\x00\x00\x00\x18" "ftypisom\x00\x00\x00\x00mp42isom"s;
+    const std::string mp4 =
+        "\x00\x00\x00\x18"
+        "ftypisom\x00\x00\x00\x00mp42isom"s;
     const std::string webm = "\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01\x42\x82\x84webm"s;
     const type_case cases[] = {
         // HTML rule: leading whitespace, any case, tag-terminating byte.
@@ -48,10 +50,14 @@ TEST(content_type, by_signature_then_extension) {
         {"  <?xml version=\"1.0\"?><a/>", "feed", "text/xml"},
         {"<?xml version=\"1.0\"?><svg/>", "icon.svg", "image/svg+xml"},
         {"%PDF-1.7", "doc", "application/pdf"},
-        {"\x7F" "ELF\2\1\1"s, "tool", "application/x-executable"},
+        {"\x7F"
+         "ELF\2\1\1"s,
+         "tool", "application/x-executable"},
         {"#!/bin/sh\n", "run.txt", "text/x-shellscript"},
         // text/plain from a signature is not an answer: the extension decides.
-        {"\xEF\xBB\xBF" "body{}", "a.css", "text/css"},
+        {"\xEF\xBB\xBF"
+         "body{}",
+         "a.css", "text/css"},
         // Extension table: exact and case-sensitive, last dot, default text/html.
         {"x", "a.mjs", "text/javascript"},
         {"x", "a.styl", "text/css"},
@@ -69,7 +75,8 @@ TEST(content_type, by_signature_then_extension) {
     };
     for (const type_case& c : cases) {
         EXPECT_EQ(asset_content_type(c.content, c.name), c.type)
-            << "name " << c.name << ", content " << ::testing::PrintToString(c.content.substr(0, 20));
+            << "name " << c.name << ", content "
+            << ::testing::PrintToString(c.content.substr(0, 20));
     }
 }
 

@@ -49,7 +49,8 @@ TEST(InitializationScript, CarriesTheUrlAndHostAsLiterals) {
 
 // Found by init_script_fuzz: a slot's text inside the URL took the later slot's value.
 TEST(InitializationScript, SlotTextInsideTheUrlIsLeftAsItIs) {
-    for (std::string_view url : {"https://a.test/@APP_HOST@", "https://a.test/@APP_URL@@APP_HOST@"}) {
+    for (std::string_view url :
+         {"https://a.test/@APP_HOST@", "https://a.test/@APP_URL@@APP_HOST@"}) {
         auto script = initialization_script(parsed(url));
         ASSERT_TRUE(script) << script.error().message;
         const std::string& text = script.value();

@@ -69,13 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
         load_error_case{"timed_out", load_error::timed_out, "https://[::1]:9443/",
                         failure_kind::timed_out, "Сервер не отвечает",
                         "Сервер «[::1]:9443» не ответил вовремя.", "[::1]:9443"},
-        load_error_case{"other_without_host", load_error::other, "not a url",
-                        failure_kind::network, "Не удалось подключиться",
-                        "Не удалось загрузить приложение с сервера.", ""}));
+        load_error_case{"other_without_host", load_error::other, "not a url", failure_kind::network,
+                        "Не удалось подключиться", "Не удалось загрузить приложение с сервера.",
+                        ""}));
 
 TEST(failure_content, certificate_problems_are_named_in_plain_words_with_no_way_on) {
     const failure_content self_signed = describe_certificate_problems(
-        static_cast<certificate_problems>(certificate_problem::untrusted), "https://127.0.0.1:4443/");
+        static_cast<certificate_problems>(certificate_problem::untrusted),
+        "https://127.0.0.1:4443/");
     EXPECT_EQ(self_signed.kind, failure_kind::certificate);
     EXPECT_EQ(self_signed.title, "Небезопасное подключение");
     EXPECT_EQ(self_signed.status,
@@ -83,10 +84,10 @@ TEST(failure_content, certificate_problems_are_named_in_plain_words_with_no_way_
               "сертификации. Открыть приложение без защищённого подключения нельзя.");
 
     // Several problems are listed in a fixed order; none known still says it is invalid.
-    const std::string several =
-        describe_certificate_problems(certificate_problem::expired | certificate_problem::wrong_name,
-                                      "https://app.quolvex.ru/")
-            .status;
+    const std::string several = describe_certificate_problems(
+                                    certificate_problem::expired | certificate_problem::wrong_name,
+                                    "https://app.quolvex.ru/")
+                                    .status;
     EXPECT_NE(several.find(": он выдан для другого имени; срок его действия истёк."),
               std::string::npos)
         << several;
@@ -118,9 +119,9 @@ TEST(retrying, pauses_double_from_two_seconds_up_to_a_minute) {
 }
 
 TEST(retrying, only_network_and_certificate_failures_retry_by_themselves) {
-    for (failure_kind kind : {failure_kind::offline, failure_kind::name_not_found, failure_kind::refused,
-                              failure_kind::reset, failure_kind::timed_out, failure_kind::network,
-                              failure_kind::certificate}) {
+    for (failure_kind kind : {failure_kind::offline, failure_kind::name_not_found,
+                              failure_kind::refused, failure_kind::reset, failure_kind::timed_out,
+                              failure_kind::network, failure_kind::certificate}) {
         EXPECT_TRUE(retries_by_itself(kind));
     }
     EXPECT_FALSE(retries_by_itself(failure_kind::stopped));
@@ -164,14 +165,12 @@ TEST(crash_limit, the_third_crash_within_a_minute_is_given_up) {
         crash_limit::clock::duration at;
         crash_response answer;
     } const sequence[] = {
-        {0s, crash_response::reload},
-        {10s, crash_response::reload},
+        {0s, crash_response::reload},    {10s, crash_response::reload},
         {59s, crash_response::give_up},  // three within 59 s
         {70s, crash_response::give_up},  // 10, 59, 70
         {200s, crash_response::reload},  // the earlier ones are long past
         {230s, crash_response::reload},  // 200 and 230 are close, 70 is not
-        {250s, crash_response::give_up},
-        {370s, crash_response::reload},
+        {250s, crash_response::give_up}, {370s, crash_response::reload},
     };
     crash_limit limit;
     for (const auto& step : sequence) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 #include <vector>
 
@@ -78,10 +77,9 @@ TEST(ApplicationMenu, SubmenuTitlesAndRoles) {
     // The product name titles the first submenu as it is, markers and all.
     EXPECT_EQ(titles, (std::vector<std::string>{"Quol_vex & Co", "File", "Edit", "View", "Window",
                                                 "Help"}));
-    EXPECT_EQ(roles, (std::vector<submenu_role>{submenu_role::none, submenu_role::none,
-                                                submenu_role::none, submenu_role::none,
-                                                submenu_role::window_menu,
-                                                submenu_role::help_menu}));
+    EXPECT_EQ(roles, (std::vector<submenu_role>{
+                         submenu_role::none, submenu_role::none, submenu_role::none,
+                         submenu_role::none, submenu_role::window_menu, submenu_role::help_menu}));
 }
 
 struct name_case {
@@ -112,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ApplicationName,
     testing::Values(name_case{"", "About", "Hide", "Quit"},
                     name_case{" \t\n ", "About", "Hide", "Quit"},
-                    name_case{"\xC2\xA0\xE3\x80\x80", "About", "Hide", "Quit"},  // NBSP, ideographic
+                    name_case{"\xC2\xA0\xE3\x80\x80", "About", "Hide",
+                              "Quit"},  // NBSP, ideographic
                     name_case{"  Quolvex\n", "About Quolvex", "Hide Quolvex", "Quit Quolvex"},
                     name_case{"A&B", "About A&B", "Hide A&B", "Quit A&B"},
                     name_case{"&&x&", "About &&x&", "Hide &&x&", "Quit &&x&"},
-                    name_case{"Квол векс", "About Квол векс", "Hide Квол векс",
-                              "Quit Квол векс"}));
+                    name_case{"Квол векс", "About Квол векс", "Hide Квол векс", "Quit Квол векс"}));
 
 TEST(ApplicationMenu, HideOthersAndServicesAreLeftOutOnLinux) {
     for (const auto& line : dump(application_menu("Quolvex", "Quolvex"))) {
@@ -149,16 +147,14 @@ TEST_P(MnemonicMarkers, AreRemovedAndTranslated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MnemonicMarkers,
-    testing::Values(marker_case{"Cu&t", "Cut", "t", "Cu_t"},
-                    marker_case{"&Copy", "Copy", "C", "_Copy"},
-                    marker_case{"Undo", "Undo", std::nullopt, "Undo"},
-                    marker_case{"A&&B", "A&B", std::nullopt, "A&B"},
-                    marker_case{"&&&x", "&x", "x", "&_x"},
-                    marker_case{"trailing&", "trailing", std::nullopt, "trailing"},
-                    marker_case{"&a&b", "ab", "a", "_ab"},
-                    marker_case{"snake_case &x", "snake_case x", "x", "snake__case _x"},
-                    marker_case{"&Файл", "Файл", "Ф", "_Файл"},
-                    marker_case{"", "", std::nullopt, ""}));
+    testing::Values(
+        marker_case{"Cu&t", "Cut", "t", "Cu_t"}, marker_case{"&Copy", "Copy", "C", "_Copy"},
+        marker_case{"Undo", "Undo", std::nullopt, "Undo"},
+        marker_case{"A&&B", "A&B", std::nullopt, "A&B"}, marker_case{"&&&x", "&x", "x", "&_x"},
+        marker_case{"trailing&", "trailing", std::nullopt, "trailing"},
+        marker_case{"&a&b", "ab", "a", "_ab"},
+        marker_case{"snake_case &x", "snake_case x", "x", "snake__case _x"},
+        marker_case{"&Файл", "Файл", "Ф", "_Файл"}, marker_case{"", "", std::nullopt, ""}));
 
 TEST(MnemonicMarkers, UnderscoresAreEscapedInPlainTitles) {
     EXPECT_EQ(escape_underscores("Quol_vex__"), "Quol__vex____");

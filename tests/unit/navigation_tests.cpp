@@ -41,11 +41,9 @@ constexpr std::string_view www_app = "https://www.app.example.com/";
 INSTANTIATE_TEST_SUITE_P(
     Table, InternalNavigation,
     testing::Values(
-        navigation_case{app, "about:blank", true},
-        navigation_case{app, "ABOUT:BLANK", true},
+        navigation_case{app, "about:blank", true}, navigation_case{app, "ABOUT:BLANK", true},
         navigation_case{app, "about:blank#top", false},
-        navigation_case{app, "about:blank?x", false},
-        navigation_case{app, "about:srcdoc", false},
+        navigation_case{app, "about:blank?x", false}, navigation_case{app, "about:srcdoc", false},
         navigation_case{app, "quolvex://localhost", true},
         navigation_case{app, "quolvex://localhost/bootstrap.js?x", true},
         // Only the exact local-page origin; no http name stands in for it.
@@ -64,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         navigation_case{app, "https://www.www.app.example.com/", false},
         navigation_case{"https://www.www.app.example.com/", "https://app.example.com/", false},
         navigation_case{"https://www.www.app.example.com/", "https://www.app.example.com/", false},
-        navigation_case{"https://www.www.app.example.com/", "https://www.www.app.example.com/", true},
+        navigation_case{"https://www.www.app.example.com/", "https://www.www.app.example.com/",
+                        true},
         navigation_case{app, "https://sub.app.example.com/", false},
         navigation_case{app, "https://example.com/", false},
         navigation_case{app, "https://app.example.com.evil.test/", false},
@@ -83,7 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
         navigation_case{"mailto:x@y.z", "https://app.example.com/", false},
         navigation_case{"mailto:x@y.z", "about:blank", true},
         navigation_case{"mailto:x@y.z", "quolvex://localhost/", true}));
-
 
 // --- decisions -------------------------------------------------------------
 
@@ -115,24 +113,35 @@ TEST_P(NavigationDecision, Decides) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NavigationDecision,
     testing::Values(
-        decision_case{"app_page_without_activation", "https://app.example.com/x", main_frame, inactive, get, proceed},
-        decision_case{"app_form_post", "https://app.example.com/login", main_frame, inactive, post, proceed},
+        decision_case{"app_page_without_activation", "https://app.example.com/x", main_frame,
+                      inactive, get, proceed},
+        decision_case{"app_form_post", "https://app.example.com/login", main_frame, inactive, post,
+                      proceed},
         decision_case{"local_page", "quolvex://localhost", main_frame, inactive, get, proceed},
         decision_case{"blank_in_a_frame", "about:blank", sub_frame, inactive, get, proceed},
-        decision_case{"other_host_clicked", "https://other.test/", main_frame, active, get, hand_over},
-        decision_case{"other_host_by_script", "https://other.test/", main_frame, inactive, get, cancel},
-        decision_case{"other_host_form_post", "https://other.test/pay", main_frame, active, post, cancel},
-        decision_case{"other_host_form_get", "https://other.test/search?q=1", main_frame, active, get, hand_over},
-        decision_case{"frame_of_another_host", "https://captcha.test/", sub_frame, inactive, get, proceed},
-        decision_case{"frame_post_to_its_host", "https://pay.test/card", sub_frame, active, post, proceed},
-        decision_case{"frame_not_yet_known", "http://maps.test/", either_frame, active, get, proceed},
+        decision_case{"other_host_clicked", "https://other.test/", main_frame, active, get,
+                      hand_over},
+        decision_case{"other_host_by_script", "https://other.test/", main_frame, inactive, get,
+                      cancel},
+        decision_case{"other_host_form_post", "https://other.test/pay", main_frame, active, post,
+                      cancel},
+        decision_case{"other_host_form_get", "https://other.test/search?q=1", main_frame, active,
+                      get, hand_over},
+        decision_case{"frame_of_another_host", "https://captcha.test/", sub_frame, inactive, get,
+                      proceed},
+        decision_case{"frame_post_to_its_host", "https://pay.test/card", sub_frame, active, post,
+                      proceed},
+        decision_case{"frame_not_yet_known", "http://maps.test/", either_frame, active, get,
+                      proceed},
         decision_case{"mail_clicked", "mailto:a@b.test", main_frame, active, get, hand_over},
-        decision_case{"mail_clicked_in_a_frame", "mailto:a@b.test", sub_frame, active, get, hand_over},
+        decision_case{"mail_clicked_in_a_frame", "mailto:a@b.test", sub_frame, active, get,
+                      hand_over},
         decision_case{"mail_by_script", "mailto:a@b.test", either_frame, inactive, get, cancel},
         decision_case{"data_in_a_frame", "data:text/html,x", sub_frame, active, get, cancel},
         decision_case{"file_clicked", "file:///etc/passwd", main_frame, active, get, cancel},
         decision_case{"tel_clicked", "tel:+100", main_frame, active, get, cancel},
-        decision_case{"local_scheme_other_host", "quolvex://evil/", main_frame, active, get, cancel}));
+        decision_case{"local_scheme_other_host", "quolvex://evil/", main_frame, active, get,
+                      cancel}));
 
 TEST(NewWindowDecision, HandsOverOnlyWebAndMailThatTheUserAskedFor) {
     struct row {
@@ -141,14 +150,15 @@ TEST(NewWindowDecision, HandsOverOnlyWebAndMailThatTheUserAskedFor) {
         request_method method;
         navigation_verdict verdict;
     };
-    for (const row& r : {row{"https://app.example.com/x", active, get, hand_over},
-                         row{"http://other.test/", active, get, hand_over},
-                         row{"mailto:a@b.test", active, get, hand_over},
-                         row{"http://other.test/", inactive, get, cancel},
-                         row{"http://other.test/", active, post, cancel},
-                         row{"about:blank", active, get, cancel},
-                         row{"data:,x", active, get, cancel}}) {
-        EXPECT_EQ(decide_new_window(parsed(r.target), {r.target, r.activation, r.method, {}}), r.verdict)
+    for (const row& r :
+         {row{"https://app.example.com/x", active, get, hand_over},
+          row{"http://other.test/", active, get, hand_over},
+          row{"mailto:a@b.test", active, get, hand_over},
+          row{"http://other.test/", inactive, get, cancel},
+          row{"http://other.test/", active, post, cancel}, row{"about:blank", active, get, cancel},
+          row{"data:,x", active, get, cancel}}) {
+        EXPECT_EQ(decide_new_window(parsed(r.target), {r.target, r.activation, r.method, {}}),
+                  r.verdict)
             << r.target;
     }
 }
@@ -157,7 +167,8 @@ TEST(MailHandover, KeepsTheAddressAndOnlyTheHarmlessFields) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"mailto:a@b.test", "mailto:a@b.test"},
         {"mailto:a@b.test?", "mailto:a@b.test"},
-        {"mailto:a@b.test?subject=Hi%20there&body=x#frag", "mailto:a@b.test?subject=Hi%20there&body=x"},
+        {"mailto:a@b.test?subject=Hi%20there&body=x#frag",
+         "mailto:a@b.test?subject=Hi%20there&body=x"},
         {"mailto:a@b.test?attach=/etc/passwd&cc=c@d.test", "mailto:a@b.test?cc=c@d.test"},
         {"mailto:?To=x@y.test&BCC=z@y.test&In-Reply-To=1", "mailto:?To=x@y.test&BCC=z@y.test"},
         {"mailto:a@b.test?attachment=x&%61ttach=y&subjectx=z&&body", "mailto:a@b.test?body"},
@@ -191,12 +202,14 @@ TEST_F(Handlers, NavigationHandlerProceedsCancelsAndHandsOver) {
     // Unparsable targets are cancelled, not let through.
     EXPECT_FALSE(decide("http://[::1", active));
     EXPECT_FALSE(decide("https://exa mple.test/", active));
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://other.test/page", "mailto:a@b.test?subject=s"}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://other.test/page", "mailto:a@b.test?subject=s"}));
 }
 
 TEST_F(Handlers, NewWindowHandlerRefusesAlways) {
     auto handler = make_new_window_handler();
-    EXPECT_EQ(handler({"https://app.example.com/x", active, get, {}}, record), new_window_answer::deny);
+    EXPECT_EQ(handler({"https://app.example.com/x", active, get, {}}, record),
+              new_window_answer::deny);
     EXPECT_EQ(handler({"https://popup.test/", inactive, get, {}}, record), new_window_answer::deny);
     EXPECT_EQ(handler({"not a url", active, get, {}}, record), new_window_answer::deny);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://app.example.com/x"}));
@@ -222,20 +235,40 @@ TEST(Activation, OnePressAllowsOneHandOverWithinFiveSeconds) {
 // --- the top-frame patterns agree with the decision ---------------------------
 
 TEST(TopFramePatterns, MatchExactlyTheInternalWebAndLocalUrls) {
-    const std::string_view apps[] = {app, www_app, "https://www.www.app.example.com/",
-                                     "http://localhost:8080/", "http://[::1]:3000/",
+    const std::string_view apps[] = {app,
+                                     www_app,
+                                     "https://www.www.app.example.com/",
+                                     "http://localhost:8080/",
+                                     "http://[::1]:3000/",
                                      "https://192.168.0.1/"};
-    const std::string_view targets[] = {
-        "https://app.example.com/", "https://app.example.com:8443/a?b#c",
-        "https://www.app.example.com/", "https://www.www.app.example.com/",
-        "https://user:pw@app.example.com/", "https://app.example.com@evil.test/",
-        "https://app.example.com.evil.test/", "https://appxexample.com/",
-        "https://sub.app.example.com/", "http://app.example.com/", "http://localhost/",
-        "http://localhost:1/x", "http://www.localhost:8080/", "http://localhostx/",
-        "http://[::1]/", "http://[::2]/", "https://192.168.0.1/", "https://192.168.0.10/",
-        "https://192a168a0a1/", "quolvex://localhost", "quolvex://localhost/index.html",
-        "quolvex://localhost:1/", "quolvex://localhostx/", "quolvex://evil/", "about:blank",
-        "about:blank#x", "data:text/html,x", "mailto:a@app.example.com"};
+    const std::string_view targets[] = {"https://app.example.com/",
+                                        "https://app.example.com:8443/a?b#c",
+                                        "https://www.app.example.com/",
+                                        "https://www.www.app.example.com/",
+                                        "https://user:pw@app.example.com/",
+                                        "https://app.example.com@evil.test/",
+                                        "https://app.example.com.evil.test/",
+                                        "https://appxexample.com/",
+                                        "https://sub.app.example.com/",
+                                        "http://app.example.com/",
+                                        "http://localhost/",
+                                        "http://localhost:1/x",
+                                        "http://www.localhost:8080/",
+                                        "http://localhostx/",
+                                        "http://[::1]/",
+                                        "http://[::2]/",
+                                        "https://192.168.0.1/",
+                                        "https://192.168.0.10/",
+                                        "https://192a168a0a1/",
+                                        "quolvex://localhost",
+                                        "quolvex://localhost/index.html",
+                                        "quolvex://localhost:1/",
+                                        "quolvex://localhostx/",
+                                        "quolvex://evil/",
+                                        "about:blank",
+                                        "about:blank#x",
+                                        "data:text/html,x",
+                                        "mailto:a@app.example.com"};
     for (std::string_view a : apps) {
         std::vector<std::regex> patterns;
         for (const std::string& p : internal_top_frame_patterns(parsed(a))) {
@@ -245,7 +278,8 @@ TEST(TopFramePatterns, MatchExactlyTheInternalWebAndLocalUrls) {
             const whatwg::url target = parsed(t);
             const std::string href(target.href());
             bool matched = false;
-            for (const auto& pattern : patterns) matched = matched || std::regex_search(href, pattern);
+            for (const auto& pattern : patterns)
+                matched = matched || std::regex_search(href, pattern);
             EXPECT_EQ(matched, is_internal_navigation(target, parsed(a))) << href << " in " << a;
         }
     }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 #include <vector>
 
@@ -90,13 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         invalid_case{"1.2.3-alpha..1", "pre-release has an empty identifier"},
         invalid_case{"1.2.3-0123", "pre-release identifier \"0123\" has a leading zero"},
         invalid_case{"1.2.3-alpha.01", "pre-release identifier \"01\" has a leading zero"},
-        invalid_case{"1.2.3-alpha_beta",
-                     "pre-release identifier \"alpha_beta\" has a character other than [0-9A-Za-z-]"},
+        invalid_case{
+            "1.2.3-alpha_beta",
+            "pre-release identifier \"alpha_beta\" has a character other than [0-9A-Za-z-]"},
         invalid_case{"1.2.3+", "build metadata has an empty identifier"},
         invalid_case{"1.2.3+a+b",
                      "build metadata identifier \"a+b\" has a character other than [0-9A-Za-z-]"},
-        invalid_case{"1.2.3-a+b.",
-                     "build metadata has an empty identifier"}));
+        invalid_case{"1.2.3-a+b.", "build metadata has an empty identifier"}));
 
 semantic_version version(const char* text) {
     auto parsed = parse_semantic_version(text);
@@ -105,14 +104,15 @@ semantic_version version(const char* text) {
 }
 
 TEST(semver_precedence, follows_the_chain_of_the_standard) {
-    const std::vector<const char*> ascending = {
-        "1.0.0-alpha",      "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-        "1.0.0-beta.2",     "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0",
-        "2.0.0",            "2.1.0",         "2.1.1"};
+    const std::vector<const char*> ascending = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                                                "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                                                "1.0.0-rc.1",  "1.0.0",         "2.0.0",
+                                                "2.1.0",       "2.1.1"};
     for (std::size_t i = 0; i < ascending.size(); ++i) {
         for (std::size_t j = 0; j < ascending.size(); ++j) {
             const auto order = compare_precedence(version(ascending[i]), version(ascending[j]));
-            EXPECT_TRUE(order == std::weak_ordering(i <=> j)) << ascending[i] << " vs " << ascending[j];
+            EXPECT_TRUE(order == std::weak_ordering(i <=> j))
+                << ascending[i] << " vs " << ascending[j];
         }
     }
 }
@@ -123,7 +123,7 @@ TEST(semver_precedence, numbers_compare_as_numbers_and_build_metadata_is_ignored
     EXPECT_TRUE(compare_precedence(version("1.0.0-999"), version("1.0.0-a")) < 0);
     EXPECT_TRUE(compare_precedence(version("1.0.0-B"), version("1.0.0-a")) < 0);  // ASCII order
     EXPECT_TRUE(compare_precedence(version("1.0.0-99999999999999999999"),
-                                 version("1.0.0-100000000000000000000")) < 0);
+                                   version("1.0.0-100000000000000000000")) < 0);
     EXPECT_TRUE(compare_precedence(version("1.0.0+a"), version("1.0.0+b")) == 0);
     EXPECT_NE(version("1.0.0+a"), version("1.0.0+b"));
 }

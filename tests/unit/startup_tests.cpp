@@ -39,8 +39,8 @@ TEST(ContextCreationThread, AFailingFactoryIsReportedAndYieldsNoContext) {
 
 TEST(ContextCreationThread, AThreadThatCannotStartIsAnError) {
     // No machine can give a thread a stack this large.
-    auto created = create_context_on_thread([] { return application_context{}; },
-                                            std::size_t{1} << 62);
+    auto created =
+        create_context_on_thread([] { return application_context{}; }, std::size_t{1} << 62);
     ASSERT_FALSE(created);
     EXPECT_TRUE(created.error().message.starts_with("unable to create thread with 8MiB stack: "))
         << created.error().message;

@@ -1,9 +1,9 @@
-#include "unicode_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
+
+#include "unicode_text.h"
 
 namespace quolvex {
 namespace {
@@ -12,9 +12,15 @@ TEST(unicode_text, lossy_decoding_replaces_each_maximal_subpart) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain", "plain"},
         {"\xD0\x9F\xE2\x80\xA6\xF0\x9F\x98\x80", "\xD0\x9F\xE2\x80\xA6\xF0\x9F\x98\x80"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"\xE2\x80", "\xEF\xBF\xBD"},
-        {"\xE2\x80" "A", "\xEF\xBF\xBD" "A"},
+        {"\xE2\x80"
+         "A",
+         "\xEF\xBF\xBD"
+         "A"},
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},

@@ -20,8 +20,8 @@
 namespace {
 
 struct input {
-  std::string text;
-  std::optional<whatwg::url> base;
+    std::string text;
+    std::optional<whatwg::url> base;
 };
 
 const std::vector<std::string> typical = {
@@ -31,7 +31,8 @@ const std::vector<std::string> typical = {
     "https://www.search.example/search?q=whatwg+url+parser&hl=en&source=hp&ei=abcdEFGH1234"
     "&oq=whatwg&gs_lcp=Cgdnd3Mtd2l6EAMyBQgAEIAEMgUIABCABDoHCAAQsQMQQ1CpA1iTD2DWEWgAcAB4AIAB"
     "ewGIAfwEkgEDMC41mAEAoAEB&sclient=gws-wiz",
-    "https://b\xC3\xBC" "cher.example/katalog?seite=3",
+    "https://b\xC3\xBC"
+    "cher.example/katalog?seite=3",
     "https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/",
     "http://[2001:db8::8a2e:370:7334]:8080/index.html",
     "https://192.168.1.10/admin/",
@@ -42,130 +43,129 @@ const std::vector<std::string> typical = {
 };
 
 std::vector<input> load_wpt(const std::string& path) {
-  std::vector<input> inputs;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return inputs;
-  std::stringstream text;
-  text << file.rdbuf();
-  // Lone surrogates cannot be read by the JSON library; such cases are
-  // dropped here rather than altered.
-  const auto vectors = nlohmann::json::parse(text.str(), nullptr, false);
-  if (vectors.is_discarded()) {
-    std::cerr << "could not read " << path << " (lone surrogates?)\n";
-    return inputs;
-  }
-  for (const auto& test : vectors) {
-    if (!test.is_object() || !test.contains("input")) continue;
-    input in{test.at("input").get<std::string>(), std::nullopt};
-    if (test.contains("base") && test.at("base").is_string()) {
-      auto base = whatwg::parse(test.at("base").get<std::string>());
-      if (!base) continue;
-      in.base = std::move(base).value();
+    std::vector<input> inputs;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return inputs;
+    std::stringstream text;
+    text << file.rdbuf();
+    // Lone surrogates cannot be read by the JSON library; such cases are
+    // dropped here rather than altered.
+    const auto vectors = nlohmann::json::parse(text.str(), nullptr, false);
+    if (vectors.is_discarded()) {
+        std::cerr << "could not read " << path << " (lone surrogates?)\n";
+        return inputs;
     }
-    inputs.push_back(std::move(in));
-  }
-  return inputs;
+    for (const auto& test : vectors) {
+        if (!test.is_object() || !test.contains("input")) continue;
+        input in{test.at("input").get<std::string>(), std::nullopt};
+        if (test.contains("base") && test.at("base").is_string()) {
+            auto base = whatwg::parse(test.at("base").get<std::string>());
+            if (!base) continue;
+            in.base = std::move(base).value();
+        }
+        inputs.push_back(std::move(in));
+    }
+    return inputs;
 }
 
 std::string testdata_path = WHATWG_URL_TESTDATA;
 std::string typical_path = WHATWG_URL_TYPICAL;
 
 void run(benchmark::State& state, const std::vector<input>& inputs) {
-  if (inputs.empty()) {
-    state.SkipWithError("no inputs");
-    return;
-  }
-  std::int64_t bytes = 0;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const input& in = inputs[i];
-    auto result = whatwg::parse(in.text, in.base ? &*in.base : nullptr);
-    benchmark::DoNotOptimize(result);
-    bytes += static_cast<std::int64_t>(in.text.size());
-    if (++i == inputs.size()) i = 0;
-  }
-  state.SetBytesProcessed(bytes);
-  state.SetItemsProcessed(state.iterations());
+    if (inputs.empty()) {
+        state.SkipWithError("no inputs");
+        return;
+    }
+    std::int64_t bytes = 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const input& in = inputs[i];
+        auto result = whatwg::parse(in.text, in.base ? &*in.base : nullptr);
+        benchmark::DoNotOptimize(result);
+        bytes += static_cast<std::int64_t>(in.text.size());
+        if (++i == inputs.size()) i = 0;
+    }
+    state.SetBytesProcessed(bytes);
+    state.SetItemsProcessed(state.iterations());
 }
 
 // An address has an IDN host when its serialised host has a Punycode label,
 // whether the input spelt it in Unicode or already as "xn--".
 bool has_idn_host(const whatwg::url& url) {
-  std::string_view host = url.hostname();
-  while (!host.empty()) {
-    const auto dot = host.find('.');
-    if (host.substr(0, 4) == "xn--") return true;
-    if (dot == std::string_view::npos) break;
-    host.remove_prefix(dot + 1);
-  }
-  return false;
+    std::string_view host = url.hostname();
+    while (!host.empty()) {
+        const auto dot = host.find('.');
+        if (host.substr(0, 4) == "xn--") return true;
+        if (dot == std::string_view::npos) break;
+        host.remove_prefix(dot + 1);
+    }
+    return false;
 }
 
 struct typical_set {
-  bool found = false;
-  std::vector<input> ascii;
-  std::vector<input> idn;
+    bool found = false;
+    std::vector<input> ascii;
+    std::vector<input> idn;
 };
 
 const typical_set& typical_file() {
-  static const typical_set set = [] {
-    typical_set s;
-    std::ifstream file(typical_path, std::ios::binary);
-    if (!file) return s;
-    s.found = true;
-    for (std::string line; std::getline(file, line);) {
-      if (line.empty()) continue;
-      const auto parsed = whatwg::parse(line);
-      (parsed && has_idn_host(*parsed) ? s.idn : s.ascii).push_back({line, std::nullopt});
-    }
-    return s;
-  }();
-  return set;
+    static const typical_set set = [] {
+        typical_set s;
+        std::ifstream file(typical_path, std::ios::binary);
+        if (!file) return s;
+        s.found = true;
+        for (std::string line; std::getline(file, line);) {
+            if (line.empty()) continue;
+            const auto parsed = whatwg::parse(line);
+            (parsed && has_idn_host(*parsed) ? s.idn : s.ascii).push_back({line, std::nullopt});
+        }
+        return s;
+    }();
+    return set;
 }
 
 void run_typical_file(benchmark::State& state, const std::vector<input>& inputs) {
-  if (!typical_file().found) {
-    state.SkipWithError(("typical addresses not found: " + typical_path).c_str());
-    return;
-  }
-  state.SetLabel(std::to_string(inputs.size()) + " addresses");
-  run(state, inputs);
+    if (!typical_file().found) {
+        state.SkipWithError(("typical addresses not found: " + typical_path).c_str());
+        return;
+    }
+    state.SetLabel(std::to_string(inputs.size()) + " addresses");
+    run(state, inputs);
 }
 
 void bm_typical(benchmark::State& state) {
-  static const std::vector<input> inputs = [] {
-    std::vector<input> v;
-    for (const auto& text : typical) v.push_back({text, std::nullopt});
-    return v;
-  }();
-  run(state, inputs);
+    static const std::vector<input> inputs = [] {
+        std::vector<input> v;
+        for (const auto& text : typical) v.push_back({text, std::nullopt});
+        return v;
+    }();
+    run(state, inputs);
 }
 
 void bm_typical_ascii_https(benchmark::State& state) {
-  static const std::vector<input> inputs = {{"https://www.example.com/path/page.html?a=1&b=2#top", {}}};
-  run(state, inputs);
+    static const std::vector<input> inputs = {
+        {"https://www.example.com/path/page.html?a=1&b=2#top", {}}};
+    run(state, inputs);
 }
 
 void bm_typical_file_ascii(benchmark::State& state) {
-  run_typical_file(state, typical_file().ascii);
+    run_typical_file(state, typical_file().ascii);
 }
 
-void bm_typical_file_idn(benchmark::State& state) {
-  run_typical_file(state, typical_file().idn);
-}
+void bm_typical_file_idn(benchmark::State& state) { run_typical_file(state, typical_file().idn); }
 
 void bm_urltestdata(benchmark::State& state) {
-  static const std::vector<input> inputs = load_wpt(testdata_path);
-  run(state, inputs);
+    static const std::vector<input> inputs = load_wpt(testdata_path);
+    run(state, inputs);
 }
 
 void bm_accessors(benchmark::State& state) {
-  const auto parsed = whatwg::parse(typical[2]);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(parsed->hostname());
-    benchmark::DoNotOptimize(parsed->pathname());
-    benchmark::DoNotOptimize(parsed->search());
-  }
+    const auto parsed = whatwg::parse(typical[2]);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parsed->hostname());
+        benchmark::DoNotOptimize(parsed->pathname());
+        benchmark::DoNotOptimize(parsed->search());
+    }
 }
 
 BENCHMARK(bm_typical);
@@ -178,21 +178,21 @@ BENCHMARK(bm_accessors);
 }  // namespace
 
 int main(int argc, char** argv) {
-  constexpr std::string_view flag = "--urltestdata=";
-  constexpr std::string_view typical_flag = "--typical-urls=";
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    if (std::string_view(argv[i]).substr(0, flag.size()) == flag) {
-      testdata_path = argv[i] + flag.size();
-    } else if (std::string_view(argv[i]).substr(0, typical_flag.size()) == typical_flag) {
-      typical_path = argv[i] + typical_flag.size();
-    } else {
-      rest.push_back(argv[i]);
+    constexpr std::string_view flag = "--urltestdata=";
+    constexpr std::string_view typical_flag = "--typical-urls=";
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string_view(argv[i]).substr(0, flag.size()) == flag) {
+            testdata_path = argv[i] + flag.size();
+        } else if (std::string_view(argv[i]).substr(0, typical_flag.size()) == typical_flag) {
+            typical_path = argv[i] + typical_flag.size();
+        } else {
+            rest.push_back(argv[i]);
+        }
     }
-  }
-  int count = static_cast<int>(rest.size());
-  benchmark::Initialize(&count, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

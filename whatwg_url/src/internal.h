@@ -16,37 +16,37 @@ namespace whatwg::detail {
 // A small value-or-failure used inside the library.
 template <typename T>
 class [[nodiscard]] result {
- public:
-  result(T value) : value_(std::move(value)), ok_(true) {}
-  result(failure point) : failure_(point), ok_(false) {}
-  explicit operator bool() const noexcept { return ok_; }
-  T& operator*() { return value_; }
-  const T& operator*() const { return value_; }
-  failure error() const noexcept { return failure_; }
+public:
+    result(T value) : value_(std::move(value)), ok_(true) {}
+    result(failure point) : failure_(point), ok_(false) {}
+    explicit operator bool() const noexcept { return ok_; }
+    T& operator*() { return value_; }
+    const T& operator*() const { return value_; }
+    failure error() const noexcept { return failure_; }
 
- private:
-  T value_{};
-  failure failure_ = failure::count_;
-  bool ok_;
+private:
+    T value_{};
+    failure failure_ = failure::count_;
+    bool ok_;
 };
 
 // The URL as the parser builds it, before it is laid out in one buffer.
 // The path is kept serialised: "" is the empty list, and each segment is
 // preceded by '/', so shortening removes the text after the last '/'.
 struct url_record {
-  std::string scheme;
-  std::string username;
-  std::string password;
-  std::string host;  // serialised; meaningful when host_kind != none
-  whatwg::host_kind host_kind = whatwg::host_kind::none;
-  std::int32_t port = -1;
-  std::string path;
-  bool opaque_path = false;
-  bool special = false;
-  bool has_query = false;
-  std::string query;
-  bool has_fragment = false;
-  std::string fragment;
+    std::string scheme;
+    std::string username;
+    std::string password;
+    std::string host;  // serialised; meaningful when host_kind != none
+    whatwg::host_kind host_kind = whatwg::host_kind::none;
+    std::int32_t port = -1;
+    std::string path;
+    bool opaque_path = false;
+    bool special = false;
+    bool has_query = false;
+    std::string query;
+    bool has_fragment = false;
+    std::string fragment;
 };
 
 url build_url(const url_record& record);
@@ -58,53 +58,53 @@ void parse_path_override(url_record& record, std::string_view input);
 
 // https://url.spec.whatwg.org/#percent-encoded-bytes
 enum class encode_set : unsigned char {
-  c0_control,
-  fragment,
-  query,
-  special_query,
-  path,
-  userinfo,
-  component,
+    c0_control,
+    fragment,
+    query,
+    special_query,
+    path,
+    userinfo,
+    component,
 };
 
 struct encode_tables {
-  std::array<std::array<bool, 256>, 7> sets{};
+    std::array<std::array<bool, 256>, 7> sets{};
 };
 
 constexpr encode_tables make_encode_tables() {
-  encode_tables t;
-  auto& c0 = t.sets[static_cast<std::size_t>(encode_set::c0_control)];
-  // "The C0 control percent-encode set are the C0 controls and all code points
-  // greater than U+007E (~)." Every byte of a non-ASCII code point is >= 0x80.
-  for (unsigned b = 0; b < 256; ++b) c0[b] = b < 0x20 || b > 0x7E;
-  const auto extend = [&t](encode_set to, encode_set from, std::string_view extra) {
-    auto& set = t.sets[static_cast<std::size_t>(to)];
-    set = t.sets[static_cast<std::size_t>(from)];
-    for (char c : extra) set[static_cast<unsigned char>(c)] = true;
-  };
-  extend(encode_set::fragment, encode_set::c0_control, " \"<>`");
-  extend(encode_set::query, encode_set::c0_control, " \"#<>");
-  extend(encode_set::special_query, encode_set::query, "'");
-  extend(encode_set::path, encode_set::query, "?^`{}");
-  extend(encode_set::userinfo, encode_set::path, "/:;=@[\\]|");
-  extend(encode_set::component, encode_set::userinfo, "$%&+,");
-  return t;
+    encode_tables t;
+    auto& c0 = t.sets[static_cast<std::size_t>(encode_set::c0_control)];
+    // "The C0 control percent-encode set are the C0 controls and all code points
+    // greater than U+007E (~)." Every byte of a non-ASCII code point is >= 0x80.
+    for (unsigned b = 0; b < 256; ++b) c0[b] = b < 0x20 || b > 0x7E;
+    const auto extend = [&t](encode_set to, encode_set from, std::string_view extra) {
+        auto& set = t.sets[static_cast<std::size_t>(to)];
+        set = t.sets[static_cast<std::size_t>(from)];
+        for (char c : extra) set[static_cast<unsigned char>(c)] = true;
+    };
+    extend(encode_set::fragment, encode_set::c0_control, " \"<>`");
+    extend(encode_set::query, encode_set::c0_control, " \"#<>");
+    extend(encode_set::special_query, encode_set::query, "'");
+    extend(encode_set::path, encode_set::query, "?^`{}");
+    extend(encode_set::userinfo, encode_set::path, "/:;=@[\\]|");
+    extend(encode_set::component, encode_set::userinfo, "$%&+,");
+    return t;
 }
 
 inline constexpr encode_tables percent_encode_sets = make_encode_tables();
 
 constexpr bool in_set(encode_set set, unsigned char byte) noexcept {
-  return percent_encode_sets.sets[static_cast<std::size_t>(set)][byte];
+    return percent_encode_sets.sets[static_cast<std::size_t>(set)][byte];
 }
 
 // Appends `byte`, percent-encoded when it is in `set`.
 inline void append_encoded(std::string& out, unsigned char byte, encode_set set) {
-  if (!in_set(set, byte)) {
-    out.push_back(static_cast<char>(byte));
-    return;
-  }
-  const char encoded[3] = {'%', upper_hex_digits[byte >> 4], upper_hex_digits[byte & 0xF]};
-  out.append(encoded, 3);
+    if (!in_set(set, byte)) {
+        out.push_back(static_cast<char>(byte));
+        return;
+    }
+    const char encoded[3] = {'%', upper_hex_digits[byte >> 4], upper_hex_digits[byte & 0xF]};
+    out.append(encoded, 3);
 }
 
 void append_encoded(std::string& out, std::string_view input, encode_set set);

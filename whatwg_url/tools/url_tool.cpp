@@ -9,32 +9,33 @@
 namespace {
 
 nlohmann::json describe(const whatwg::url& url) {
-  return {
-      {"href", url.href()},         {"protocol", url.protocol()}, {"username", url.username()},
-      {"password", url.password()}, {"host", url.host()},         {"hostname", url.hostname()},
-      {"port", url.port()},         {"pathname", url.pathname()}, {"search", url.search()},
-      {"hash", url.hash()},
-  };
+    return {
+        {"href", url.href()},         {"protocol", url.protocol()}, {"username", url.username()},
+        {"password", url.password()}, {"host", url.host()},         {"hostname", url.hostname()},
+        {"port", url.port()},         {"pathname", url.pathname()}, {"search", url.search()},
+        {"hash", url.hash()},
+    };
 }
 
 int run(int argc, char** argv) {
-  std::optional<whatwg::url> base;
-  if (argc > 1) {
-    auto parsed = whatwg::parse(argv[1]);
-    if (!parsed) {
-      std::cerr << "base URL: " << whatwg::message(parsed.error()) << '\n';
-      return 2;
+    std::optional<whatwg::url> base;
+    if (argc > 1) {
+        auto parsed = whatwg::parse(argv[1]);
+        if (!parsed) {
+            std::cerr << "base URL: " << whatwg::message(parsed.error()) << '\n';
+            return 2;
+        }
+        base = std::move(parsed).value();
     }
-    base = std::move(parsed).value();
-  }
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    const auto parsed = whatwg::parse(line, base ? &*base : nullptr);
-    const nlohmann::json out =
-        parsed ? describe(*parsed) : nlohmann::json{{"failure", whatwg::message(parsed.error())}};
-    std::cout << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  }
-  return 0;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const auto parsed = whatwg::parse(line, base ? &*base : nullptr);
+        const nlohmann::json out =
+            parsed ? describe(*parsed)
+                   : nlohmann::json{{"failure", whatwg::message(parsed.error())}};
+        std::cout << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    }
+    return 0;
 }
 
 }  // namespace
