@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14
     libgtk-4-dev libwebkitgtk-6.0-dev libenchant-2-dev
     hunspell-ru hunspell-en-us  # the dictionaries spell checking is tested with
     libwebkitgtk-6.0-4  # also ships MiniBrowser, the baseline of scripts/bench.sh
     libicu-dev libbrotli-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    python3
+    python3 openssl
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus dbus-x11
     openbox wmctrl weston  # the window manager and the Wayland compositor of the e2e suite
     desktop-file-utils appstream dpkg-dev

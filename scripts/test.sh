@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the dev and release variants and runs every
-# test: unit tests and end-to-end tests in the real engine (under Xvfb when no
-# display is set). Then the unit tests again under AddressSanitizer and
+# test: the format check, unit tests and end-to-end tests in the real engine
+# (under Xvfb when no display is set). Then the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and every fuzz target for QUOLVEX_FUZZ_SECONDS
 # (default 45) each; QUOLVEX_FUZZ_SECONDS=0 leaves the fuzz runs out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 scripts/install-deps.sh
+scripts/check-format.sh
 cmake --preset dev -DQUOLVEX_WERROR=ON >/dev/null
 cmake --build --preset dev -j"$jobs"
 cmake --preset release -DQUOLVEX_WERROR=ON >/dev/null
