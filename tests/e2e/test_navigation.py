@@ -193,13 +193,18 @@ class NavigationGuard(ClientTestCase):
         self.server.page("/", HOSTILE_WITHOUT_CLICK.replace("AWAY", away))
         client = self.start(url=self.server.origin + "/")
         done = self.server.wait_report(lambda f: f.get("kind") == "done", timeout=60, what="the page")
-        time.sleep(1.0)
 
-        # Every frame loaded inside its frame, whatever host or redirect.
+        # Every frame loaded inside its frame, whatever host or redirect (a frame's
+        # meta refresh may come after the page has reported).
         expected_frames = [f"/frame-{i}" for i in range(15)] + ["/meta-frame", "/frame-redirected"]
-        with other._lock:
-            seen = sorted(path for method, path in other.requests)
-        self.assertEqual(seen, sorted(expected_frames), "the other server saw only the frames")
+
+        def seen_paths():
+            with other._lock:
+                return sorted(path for method, path in other.requests)
+        wait_until(lambda: set(expected_frames) <= set(seen_paths()), timeout=30,
+                   what="every frame's request")
+        time.sleep(1.0)
+        self.assertEqual(seen_paths(), sorted(expected_frames), "the other server saw only the frames")
         # The top frame went nowhere, and nothing was handed over.
         self.assertEqual(done["href"], self.server.origin + "/")
         still = [f for f in self.server.reports if f.get("kind") == "still-here"]
