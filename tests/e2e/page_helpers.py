@@ -8,7 +8,8 @@ from rig import descendants
 REPORT = """<script>
 function report(fact) {
   fact.path = location.pathname;
-  fetch('/report', {method: 'POST', body: JSON.stringify(fact)});
+  // keepalive: a report sent just before the page goes (a history step) still arrives.
+  fetch('/report', {method: 'POST', body: JSON.stringify(fact), keepalive: true});
 }
 </script>"""
 

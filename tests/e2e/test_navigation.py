@@ -149,9 +149,6 @@ class InjectedScript(ClientTestCase):
 
 
 class NavigationGuard(ClientTestCase):
-    # Whether a frame's meta refresh is sure to be followed; see the Wayland scenarios.
-    frame_meta_refresh_seen = True
-
     def test_external_navigation_frames_and_popups_are_handed_over(self):
         self.server.page("/", APP_PAGE)
         self.server.page("/frame", FRAME_PAGE)
@@ -197,22 +194,16 @@ class NavigationGuard(ClientTestCase):
         client = self.start(url=self.server.origin + "/")
         done = self.server.wait_report(lambda f: f.get("kind") == "done", timeout=60, what="the page")
 
-        # Every frame loaded inside its frame, whatever host or redirect (a frame's
-        # meta refresh may come after the page has reported).
+        # Every frame loaded inside its frame, whatever host or redirect.
         expected_frames = [f"/frame-{i}" for i in range(15)] + ["/meta-frame", "/frame-redirected"]
 
         def seen_paths():
             with other._lock:
                 return sorted(path for method, path in other.requests)
-        required = set(expected_frames)
-        if not self.frame_meta_refresh_seen:
-            required.discard("/meta-frame")
-        wait_until(lambda: required <= set(seen_paths()), timeout=30, what="every frame's request")
+        wait_until(lambda: set(expected_frames) <= set(seen_paths()), timeout=30,
+                   what="every frame's request")
         time.sleep(1.0)
-        seen = seen_paths()
-        if not self.frame_meta_refresh_seen and "/meta-frame" not in seen:
-            seen.append("/meta-frame")
-        self.assertEqual(sorted(seen), sorted(expected_frames), "the other server saw only the frames")
+        self.assertEqual(seen_paths(), sorted(expected_frames), "the other server saw only the frames")
         # The top frame went nowhere, and nothing was handed over.
         self.assertEqual(done["href"], self.server.origin + "/")
         still = [f for f in self.server.reports if f.get("kind") == "still-here"]
@@ -275,8 +266,16 @@ for (var i = 0; i < 15; i++) {
   frame.src = 'AWAY/frame-' + i;
   document.body.appendChild(frame);
 }
+// A top-frame navigation stops the frames' own pending navigations, as in any
+// browser: the steps wait until the frame's meta refresh has taken it away.
+var metaFrameMoved = new Promise(function (resolve) {
+  var frame = document.createElement('iframe'), loads = 0;
+  frame.addEventListener('load', function () { if (++loads == 2) resolve(); });
+  setTimeout(resolve, 10000);
+  frame.src = '/meta';
+  document.body.appendChild(frame);
+});
 </script>
-<iframe src="/meta"></iframe>
 <iframe src="/redirect-frame"></iframe>
 <form id="post" method="post" action="AWAY/post"><input name="card" value="4111"></form>
 <form id="blank-form" target="_blank" action="AWAY/blank-form"></form>
@@ -300,6 +299,7 @@ var steps = {
   'open': function () { opened = window.open('AWAY/opened'); },
 };
 addEventListener('load', async function () {
+  await metaFrameMoved;
   for (var step of STEPS) {
     steps[step]();
     await new Promise(function (resolve) { setTimeout(resolve, 900); });

@@ -90,9 +90,6 @@ class Navigation(UnderWayland):
     # here; what a page does on its own is driven from the page.
     test_hostile_pages_without_a_click = \
         test_navigation.NavigationGuard.test_hostile_pages_without_a_click
-    # Under headless weston a frame's meta refresh was seen not to fire within 30 s in
-    # some runs: the frame then stays where it is, which the guard allows either way.
-    frame_meta_refresh_seen = False
 
 
 class Bridge(UnderWayland):
