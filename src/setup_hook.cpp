@@ -26,7 +26,8 @@ status setup_main_window(application& app) {
         .top_frame_allowed(internal_top_frame_patterns(app_url.value()))
         .on_navigation(make_navigation_handler(std::move(handler_copy)))
         .on_new_window(make_new_window_handler())
-        .failure_page(std::move(failure_page_copy));
+        .failure_page(std::move(failure_page_copy))
+        .expected_host(std::string(app_url.value().hostname()));
 
     auto window = builder->build();
     if (!window) return std::move(window).error();

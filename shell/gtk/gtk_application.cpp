@@ -188,8 +188,10 @@ void on_application_activate(GApplication* app, gpointer data) noexcept {
     status outcome = error{error_kind::platform, "the setup hook failed unexpectedly"};
     try {
         state.web_context = make_web_context(state.context);
+        mark_startup_phase("web context made");
         running_application running(state.app, state.web_context, state.context);
         outcome = state.hook(running);
+        mark_startup_phase("setup hook returned");
     } catch (const std::exception& failure) {
         outcome = error{error_kind::platform, failure.what()};
     }
@@ -209,6 +211,7 @@ public:
         // GTK ends the process by itself when it finds no display; asked first, the
         // client reports it as a start-up failure of its own.
         if (!gtk_init_check()) return error{error_kind::platform, no_display_message()};
+        mark_startup_phase("GTK initialised");
         // The X11 window class, which the desktop entry's StartupWMClass names.
         g_set_prgname(application_id.c_str());
         choose_toolkit_renderer();

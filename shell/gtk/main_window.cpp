@@ -44,6 +44,13 @@ int client_side_title_bar_height(GtkWidget* window, GtkWidget* content) {
     return height;
 }
 
+// The startup page shows for a few hundred milliseconds before it hands over;
+// the name is resolved meanwhile. An address needs no lookup.
+void look_up_early(WebKitNetworkSession* session, const std::string& host) {
+    if (host.empty() || host.front() == '[' || g_hostname_is_ip_address(host.c_str())) return;
+    webkit_network_session_prefetch_dns(session, host.c_str());
+}
+
 class gtk_window_builder final : public window_builder {
 public:
     gtk_window_builder(GtkApplication* app, WebKitWebContext* web_context,
@@ -98,16 +105,24 @@ public:
         return *this;
     }
 
+    window_builder& expected_host(std::string host) override {
+        expected_host_ = std::move(host);
+        return *this;
+    }
+
     result<window_handle> build() override {
         auto session = persistent_network_session(context_->config.identifier);
         if (!session) return std::move(session).error();
+        look_up_early(session.value().get(), expected_host_);
         auto content = user_content();
         auto web_view = create_web_view(session.value().get(), content.get());
         if (!web_view) return std::move(web_view).error();
+        mark_startup_phase("web view created");
         auto window = create_window();
         if (!window) return std::move(window).error();
         place_web_view(window.value(), web_view.value());
         attach_window_controls(window.value(), web_view.value());
+        mark_startup_phase("window built");
         load_behind_top_frame_rules(web_view.value(), context_->config.identifier,
                                     top_frame_patterns_, first_address(first_page_));
         gtk_window_present(GTK_WINDOW(window.value()));
@@ -217,6 +232,7 @@ private:
     std::vector<script_entry> scripts_;
     std::optional<whatwg::url> failure_page_app_url_;
     std::vector<std::string> top_frame_patterns_;
+    std::string expected_host_;
     navigation_handler on_navigation_;
     new_window_handler on_new_window_;
 };

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gobject_ptr.h"
+#include "local_page.h"
 #include "spell_checking.h"
 
 namespace quolvex::gtk {
@@ -29,7 +31,36 @@ std::set<std::string> installed_dictionaries() {
     return tags;
 }
 
+// The window's first document, as the engine reports its address.
+bool is_startup_page(const char* uri) noexcept {
+    if (uri == nullptr) return true;
+    const std::string_view address(uri);
+    if (!address.starts_with(local_page_origin)) return false;
+    const std::string_view path = address.substr(local_page_origin.size());
+    return path.empty() || path == "/" || path == "/index.html";
+}
+
+gboolean enable_when_idle(gpointer data) noexcept {
+    enable_spell_checking(static_cast<WebKitWebContext*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) noexcept {
+    if (event != WEBKIT_LOAD_FINISHED || is_startup_page(webkit_web_view_get_uri(web_view))) {
+        return;
+    }
+    g_signal_handlers_disconnect_by_func(web_view, reinterpret_cast<gpointer>(on_load_changed),
+                                         nullptr);
+    // After the other handlers of this load, and after what the loop has ready.
+    auto context = gobject_ptr<WebKitWebContext>::retain(webkit_web_view_get_context(web_view));
+    g_idle_add_full(G_PRIORITY_LOW, enable_when_idle, context.release(), g_object_unref);
+}
+
 }  // namespace
+
+void enable_spell_checking_after_first_page(WebKitWebView* web_view) noexcept {
+    g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+}
 
 void enable_spell_checking(WebKitWebContext* context) noexcept {
     try {

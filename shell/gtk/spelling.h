@@ -11,4 +11,11 @@ namespace quolvex::gtk {
 // the dictionaries through the same spelling library asked here.
 void enable_spell_checking(WebKitWebContext* context) noexcept;
 
+// Calls enable_spell_checking for the web view's context once the first page
+// after the startup page (the application, or the failure page) has finished
+// loading. Told the languages, the engine reads every dictionary on the main
+// thread, about 0.3 s for Russian and English here: done at start, it held
+// back the startup page and the application's request by as much.
+void enable_spell_checking_after_first_page(WebKitWebView* web_view) noexcept;
+
 }  // namespace quolvex::gtk

@@ -9,7 +9,6 @@
 #include "crash_limit.h"
 #include "dev_settings.h"
 #include "local_page.h"
-#include "spelling.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -44,7 +43,6 @@ WebKitWebContext* make_web_context(std::shared_ptr<const application_context> co
         g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr));
     // The pages' origin is the local-page origin, whatever page a window opens first.
     register_asset_scheme(web_context, std::move(context), std::string(local_page_origin));
-    enable_spell_checking(web_context);
     return web_context;
 }
 

@@ -4,7 +4,9 @@
 #include "context_menu.h"
 #include "dev_settings.h"
 #include "extra_mouse_buttons.h"
+#include "process_swap.h"
 #include "software_rendering.h"
+#include "spelling.h"
 #include "widget_controllers.h"
 
 namespace quolvex::gtk {
@@ -47,6 +49,8 @@ void apply_webview_defaults(WebKitWebView* web_view) {
     ask_before_capture(web_view);
     disable_pinch(web_view);
     claim_extra_mouse_buttons(web_view);
+    enable_spell_checking_after_first_page(web_view);
+    hand_startup_process_to_application(web_view);
 }
 
 }  // namespace quolvex::gtk

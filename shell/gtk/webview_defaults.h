@@ -1,8 +1,8 @@
 #pragma once
 
 // What the user and the pages meet in the web view beyond the window's own
-// properties: settings, context menu, gestures, extra mouse buttons, and camera
-// and microphone requests. Drops are the window's concern (outside_drops.h); a
+// properties: settings, context menu, gestures, extra mouse buttons, camera
+// and microphone requests, and spell checking. Drops are the window's concern (outside_drops.h); a
 // crashed web process is the failure page's (failure_page.h).
 
 #include <webkit/webkit.h>

@@ -1,8 +1,9 @@
 """Start-up, the application URL and the main window."""
 
+import time
 import unittest
 
-from rig import RELEASE_BINARY, AppServer, ClientTestCase, wait_until
+from rig import RELEASE_BINARY, AppServer, ClientTestCase, descendants, wait_until
 
 HTTPS_MESSAGE = "QUOLVEX_URL must be HTTPS (HTTP is allowed only for localhost in debug builds)"
 SETUP_PREFIX = "Failed to setup app: error encountered during setup hook: "
@@ -45,6 +46,22 @@ class MainWindow(ClientTestCase):
         self.assertFalse(any(p.startswith("/some/path") or "?q" in p for p in paths), paths)
         self.assertTrue(client.running())
 
+
+    def test_the_application_takes_over_the_startup_page_web_process(self):
+        self.server.page("/", SIZE_REPORTER)
+        client = self.start(url=self.server.origin + "/")
+        web_processes = set()
+
+        def loaded():
+            web_processes.update(pid for pid, name in descendants(client.process.pid)
+                                 if name.startswith("WebKitWebProces"))
+            return self.server.reports or None
+        wait_until(loaded, timeout=30, interval=0.02, what="the app page")
+        settled = time.monotonic() + 1.5
+        while time.monotonic() < settled:
+            loaded()
+            time.sleep(0.05)
+        self.assertEqual(len(web_processes), 1, "a web process was launched for the app page")
 
     def test_dev_build_goes_to_ipv6_loopback(self):
         server = AppServer(host="::1")

@@ -1,0 +1,50 @@
+#include "process_swap.h"
+
+#include <string_view>
+
+#include "local_page.h"
+
+namespace quolvex::gtk {
+namespace {
+
+void set_process_swap(WebKitWebView* web_view, bool enabled) noexcept {
+    WebKitSettings* settings = webkit_web_view_get_settings(web_view);
+    g_autoptr(WebKitFeatureList) features = webkit_settings_get_all_features();
+    for (gsize index = 0; index < webkit_feature_list_get_length(features); ++index) {
+        WebKitFeature* feature = webkit_feature_list_get(features, index);
+        if (g_strcmp0(webkit_feature_get_identifier(feature),
+                      "ProcessSwapOnCrossSiteNavigation") == 0) {
+            webkit_settings_set_feature_enabled(settings, feature, enabled ? TRUE : FALSE);
+        }
+    }
+}
+
+bool is_built_in_page(const char* uri) noexcept {
+    return uri == nullptr || std::string_view(uri).starts_with(local_page_origin);
+}
+
+void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) noexcept {
+    if (event != WEBKIT_LOAD_COMMITTED || is_built_in_page(webkit_web_view_get_uri(web_view))) {
+        return;
+    }
+    g_signal_handlers_disconnect_by_func(web_view, reinterpret_cast<gpointer>(on_load_changed),
+                                         nullptr);
+    set_process_swap(web_view, true);
+}
+
+}  // namespace
+
+// The swap from the startup page to the application launched a second web
+// process from nothing at every start, about 0.65 s before the application's
+// request went out, and kept the startup page's process alive beside it. The
+// built-in pages hold nothing the application must be kept from.
+//
+// Once the application is shown the swap is needed again: without it, a link
+// on the application's host that its server redirected to another host was
+// neither followed nor handed over to the browser.
+void hand_startup_process_to_application(WebKitWebView* web_view) noexcept {
+    set_process_swap(web_view, false);
+    g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+}
+
+}  // namespace quolvex::gtk
