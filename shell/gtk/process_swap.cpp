@@ -12,8 +12,8 @@ void set_process_swap(WebKitWebView* web_view, bool enabled) noexcept {
     g_autoptr(WebKitFeatureList) features = webkit_settings_get_all_features();
     for (gsize index = 0; index < webkit_feature_list_get_length(features); ++index) {
         WebKitFeature* feature = webkit_feature_list_get(features, index);
-        if (g_strcmp0(webkit_feature_get_identifier(feature),
-                      "ProcessSwapOnCrossSiteNavigation") == 0) {
+        if (g_strcmp0(webkit_feature_get_identifier(feature), "ProcessSwapOnCrossSiteNavigation") ==
+            0) {
             webkit_settings_set_feature_enabled(settings, feature, enabled ? TRUE : FALSE);
         }
     }

@@ -2,13 +2,13 @@
 
 #include <enchant.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gobject_ptr.h"
-#include "local_page.h"
 #include "spell_checking.h"
 
 namespace quolvex::gtk {
@@ -31,35 +31,38 @@ std::set<std::string> installed_dictionaries() {
     return tags;
 }
 
-// The window's first document, as the engine reports its address.
-bool is_startup_page(const char* uri) noexcept {
-    if (uri == nullptr) return true;
-    const std::string_view address(uri);
-    if (!address.starts_with(local_page_origin)) return false;
-    const std::string_view path = address.substr(local_page_origin.size());
-    return path.empty() || path == "/" || path == "/index.html";
-}
+// The key controller that waits for the first key, and its web view.
+struct first_key_watch {
+    gobject_ptr<WebKitWebView> web_view;
+    gobject_ptr<GtkEventController> keys;
+};
 
 gboolean enable_when_idle(gpointer data) noexcept {
-    enable_spell_checking(static_cast<WebKitWebContext*>(data));
+    std::unique_ptr<first_key_watch> watch(static_cast<first_key_watch*>(data));
+    gtk_widget_remove_controller(GTK_WIDGET(watch->web_view.get()), watch->keys.get());
+    enable_spell_checking(webkit_web_view_get_context(watch->web_view.get()));
     return G_SOURCE_REMOVE;
 }
 
-void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) noexcept {
-    if (event != WEBKIT_LOAD_FINISHED || is_startup_page(webkit_web_view_get_uri(web_view))) {
-        return;
-    }
-    g_signal_handlers_disconnect_by_func(web_view, reinterpret_cast<gpointer>(on_load_changed),
-                                         nullptr);
-    // After the other handlers of this load, and after what the loop has ready.
-    auto context = gobject_ptr<WebKitWebContext>::retain(webkit_web_view_get_context(web_view));
-    g_idle_add_full(G_PRIORITY_LOW, enable_when_idle, context.release(), g_object_unref);
+gboolean on_first_key(GtkEventControllerKey* keys, guint, guint, GdkModifierType,
+                      gpointer) noexcept {
+    g_signal_handlers_disconnect_by_func(keys, reinterpret_cast<gpointer>(on_first_key), nullptr);
+    auto* web_view = WEBKIT_WEB_VIEW(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(keys)));
+    // The key reaches the page first; the engine then reads the dictionaries.
+    g_idle_add(
+        enable_when_idle,
+        new first_key_watch{gobject_ptr<WebKitWebView>::retain(web_view),
+                            gobject_ptr<GtkEventController>::retain(GTK_EVENT_CONTROLLER(keys))});
+    return FALSE;
 }
 
 }  // namespace
 
-void enable_spell_checking_after_first_page(WebKitWebView* web_view) noexcept {
-    g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+void enable_spell_checking_on_first_key(WebKitWebView* web_view) noexcept {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_first_key), nullptr);
+    gtk_widget_add_controller(GTK_WIDGET(web_view), keys);
 }
 
 void enable_spell_checking(WebKitWebContext* context) noexcept {

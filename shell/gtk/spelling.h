@@ -2,6 +2,7 @@
 
 // Spell checking in the pages' text fields, with the system's dictionaries.
 
+#include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 namespace quolvex::gtk {
@@ -11,11 +12,11 @@ namespace quolvex::gtk {
 // the dictionaries through the same spelling library asked here.
 void enable_spell_checking(WebKitWebContext* context) noexcept;
 
-// Calls enable_spell_checking for the web view's context once the first page
-// after the startup page (the application, or the failure page) has finished
-// loading. Told the languages, the engine reads every dictionary on the main
-// thread, about 0.3 s for Russian and English here: done at start, it held
-// back the startup page and the application's request by as much.
-void enable_spell_checking_after_first_page(WebKitWebView* web_view) noexcept;
+// Calls enable_spell_checking for the web view's context after the first key
+// pressed in it. Told the languages, the engine reads every dictionary on the
+// main thread: about 0.3 s and 25 MiB for Russian and English here. At start it
+// held back the startup page and the application's request by as much; only
+// typing needs them.
+void enable_spell_checking_on_first_key(WebKitWebView* web_view) noexcept;
 
 }  // namespace quolvex::gtk

@@ -49,7 +49,7 @@ void apply_webview_defaults(WebKitWebView* web_view) {
     ask_before_capture(web_view);
     disable_pinch(web_view);
     claim_extra_mouse_buttons(web_view);
-    enable_spell_checking_after_first_page(web_view);
+    enable_spell_checking_on_first_key(web_view);
     hand_startup_process_to_application(web_view);
 }
 
