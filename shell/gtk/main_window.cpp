@@ -51,6 +51,14 @@ void look_up_early(WebKitNetworkSession* session, const std::string& host) {
     webkit_network_session_prefetch_dns(session, host.c_str());
 }
 
+// The window may have been closed while the first load waited.
+void present_window_of(WebKitWebView* web_view) {
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(web_view));
+    if (root == nullptr) return;
+    gtk_window_present(GTK_WINDOW(root));
+    gtk_widget_grab_focus(GTK_WIDGET(web_view));
+}
+
 class gtk_window_builder final : public window_builder {
 public:
     gtk_window_builder(GtkApplication* app, WebKitWebContext* web_context,
@@ -123,10 +131,11 @@ public:
         place_web_view(window.value(), web_view.value());
         attach_window_controls(window.value(), web_view.value());
         mark_startup_phase("window built");
+        // Presented once the first load has started, so the engine launches the
+        // page's web process before the window's first frame is drawn.
         load_behind_top_frame_rules(web_view.value(), context_->config.identifier,
-                                    top_frame_patterns_, first_address(first_page_));
-        gtk_window_present(GTK_WINDOW(window.value()));
-        gtk_widget_grab_focus(GTK_WIDGET(web_view.value()));
+                                    top_frame_patterns_, first_address(first_page_),
+                                    present_window_of);
         return window_handle{label_};
     }
 

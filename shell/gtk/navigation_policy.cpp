@@ -193,6 +193,7 @@ struct first_load {
     std::string rules;
     // Names the compiled rules after their text, so changed rules are compiled anew.
     std::string identifier;
+    std::function<void(WebKitWebView*)> load_started;
 };
 
 // Adds the rules and starts the first load. Without rules the window would show
@@ -211,6 +212,7 @@ void start_first_load(first_load& load, WebKitUserContentFilter* filter, const G
     webkit_user_content_manager_add_filter(
         webkit_web_view_get_user_content_manager(load.web_view.get()), filter);
     webkit_web_view_load_uri(load.web_view.get(), load.address.c_str());
+    if (load.load_started) load.load_started(load.web_view.get());
 }
 
 void on_top_frame_rules_compiled(GObject* store, GAsyncResult* outcome, gpointer data) noexcept {
@@ -266,7 +268,8 @@ void track_user_activation(GtkWidget* window, navigation_policy_state& state) {
 // first load, which then starts before the window is presented and lets the
 // first frame show the page sooner.
 void load_behind_top_frame_rules(WebKitWebView* web_view, const std::string& cache_name,
-                                 const std::vector<std::string>& patterns, std::string address) {
+                                 const std::vector<std::string>& patterns, std::string address,
+                                 std::function<void(WebKitWebView*)> load_started) {
     g_autofree char* rules_dir =
         g_build_filename(g_get_user_cache_dir(), cache_name.c_str(), "content-rules", nullptr);
     auto store = gobject_ptr<WebKitUserContentFilterStore>::adopt(
@@ -278,7 +281,7 @@ void load_behind_top_frame_rules(WebKitWebView* web_view, const std::string& cac
     webkit_user_content_filter_store_load(
         store.get(), identifier.c_str(), nullptr, on_top_frame_rules_loaded,
         new first_load{gobject_ptr<WebKitWebView>::retain(web_view), std::move(address),
-                       std::move(rules), identifier});
+                       std::move(rules), identifier, std::move(load_started)});
 }
 
 }  // namespace quolvex::gtk

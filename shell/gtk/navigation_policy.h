@@ -6,6 +6,7 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,11 @@ navigation_policy_state& attach_navigation_policy(WebKitWebView* web_view,
 void track_user_activation(GtkWidget* window, navigation_policy_state& state);
 
 // Compiles the top-frame content rules from `patterns` (into the cache folder
-// named `cache_name`), adds them to the web view and only then loads `address`.
-// Without its rules the window shows nothing: it is closed.
+// named `cache_name`), adds them to the web view and only then loads `address`,
+// then calls `load_started`. Without its rules the window shows nothing: it is
+// closed.
 void load_behind_top_frame_rules(WebKitWebView* web_view, const std::string& cache_name,
-                                 const std::vector<std::string>& patterns, std::string address);
+                                 const std::vector<std::string>& patterns, std::string address,
+                                 std::function<void(WebKitWebView*)> load_started);
 
 }  // namespace quolvex::gtk
