@@ -39,7 +39,10 @@ struct first_key_watch {
 
 gboolean enable_when_idle(gpointer data) noexcept {
     std::unique_ptr<first_key_watch> watch(static_cast<first_key_watch*>(data));
-    gtk_widget_remove_controller(GTK_WIDGET(watch->web_view.get()), watch->keys.get());
+    GtkWidget* widget = GTK_WIDGET(watch->web_view.get());
+    // A key that closed the window (Control+W, Control+Q) needs no dictionaries.
+    if (gtk_widget_get_root(widget) == nullptr) return G_SOURCE_REMOVE;
+    gtk_widget_remove_controller(widget, watch->keys.get());
     enable_spell_checking(webkit_web_view_get_context(watch->web_view.get()));
     return G_SOURCE_REMOVE;
 }

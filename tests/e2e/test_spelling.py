@@ -2,9 +2,10 @@
 
 import os
 import subprocess
+import time
 import unittest
 
-from rig import ClientTestCase, Display, pixels, wait_until
+from rig import ClientTestCase, Display, descendants, pixels, wait_until
 
 # The scenarios change the display's keyboard map: never the user's own display.
 Display.private_only = True
@@ -37,6 +38,21 @@ TYPED = f"{CORRECT}\n{MISSPELLED_RUSSIAN}\n{MISSPELLED_ENGLISH} "
 
 # Every language the C library might pick up, cleared; then the scenario's own.
 NEUTRAL_LOCALE = {"LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": "", "LANG": "C.UTF-8"}
+
+
+def spelling_library_loaded(client):
+    """Whether the client's own process has loaded a spelling provider: the engine
+    loads one when it is told the languages and reads their dictionaries."""
+    pids = [client.process.pid, *(pid for pid, _ in descendants(client.process.pid))]
+    for pid in pids:
+        try:
+            if not os.readlink(f"/proc/{pid}/exe").endswith("quolvex-desktop"):
+                continue
+            with open(f"/proc/{pid}/maps") as maps:
+                return "/enchant-2/" in maps.read()
+        except OSError:
+            continue
+    raise AssertionError("the client's process was not found")
 
 
 def marked(red, green, blue):
@@ -84,6 +100,8 @@ class Typing(ClientTestCase):
 
     def test_misspelled_russian_and_english_words_are_marked_and_correct_ones_are_not(self):
         client, window, layout = self.open_page(NEUTRAL_LOCALE)
+        time.sleep(1.0)
+        self.assertFalse(spelling_library_loaded(client), "dictionaries read before any key")
         self.type_lines(client, window, TYPED)
 
         def marks_on_both_misspelled_lines():
@@ -92,6 +110,7 @@ class Typing(ClientTestCase):
         counts = wait_until(marks_on_both_misspelled_lines, timeout=20, interval=0.5,
                             what="marks under the misspelled words")
         self.assertEqual(counts[0], 0, f"a correct word is marked: {counts}")
+        self.assertTrue(spelling_library_loaded(client))
 
     def test_a_locale_without_a_dictionary_starts_and_types_and_checks_russian_and_english(self):
         # No German dictionary is installed; the C library may not even know the locale.
