@@ -1,6 +1,5 @@
 """The menu bar above a 1440 x 900 page, About, and keyboard zoom."""
 
-import time
 import unittest
 
 from page_helpers import page
@@ -45,15 +44,26 @@ class Zoom(ClientTestCase):
                 return any(f.get("width") == width for f in self.server.reports[since:])
         wait_until(find, timeout=timeout, what=what)
 
-    def last_width(self):
-        with self.server._lock:
-            return [f["width"] for f in self.server.reports if "width" in f][-1]
+    def width_now(self, client, window):
+        """innerWidth as the page sees it once every key sent before has been handled.
+        Reports are separate requests and may arrive out of order, so the last one to
+        arrive is not the current state: the page answers a key instead."""
+        since = self.press(client, window, "w")
+
+        def answer():
+            with self.server._lock:
+                return [f for f in self.server.reports[since:] if f["kind"] == "width-now"]
+        return wait_until(answer, what="the page's width")[0]["width"]
 
     def test_control_keys_step_by_0_2_within_0_2_and_10_and_hold_across_navigation(self):
-        self.server.page("/", page("App", """<script>
-addEventListener('keydown', function (e) { if (e.key === 'n') location.href = '/next'; });
-</script>"""))
-        self.server.page("/next", page("Next"))
+        keys = """<script>
+addEventListener('keydown', function (e) {
+  if (e.key === 'n') location.href = '/next';
+  if (e.key === 'w') report({kind: 'width-now', width: innerWidth});
+});
+</script>"""
+        self.server.page("/", page("App", keys))
+        self.server.page("/next", page("Next", keys))
         client = self.start(url=self.server.origin + "/")
         window = client.wait_window(timeout=45)
         self.wait_width(1440, 0, "the page", timeout=45)
@@ -73,14 +83,12 @@ addEventListener('keydown', function (e) { if (e.key === 'n') location.href = '/
         since = self.press(client, window, *(["ctrl+equal"] * 50))
         self.wait_width(144, since, "the upper limit 10")
         self.press(client, window, "ctrl+equal", "ctrl+equal")
-        time.sleep(0.5)
-        self.assertEqual(self.last_width(), 144)
+        self.assertEqual(self.width_now(client, window), 144)
 
         since = self.press(client, window, *(["ctrl+minus"] * 50))
         self.wait_width(7200, since, "the lower limit 0.2")
         self.press(client, window, "ctrl+minus")
-        time.sleep(0.5)
-        self.assertEqual(self.last_width(), 7200)
+        self.assertEqual(self.width_now(client, window), 7200)
 
 
 if __name__ == "__main__":

@@ -126,7 +126,10 @@ class Drops(ClientTestCase):
         wait_until(lambda: len([f for f in self.server.reports if f["kind"] == "counts"]) >= 4,
                    what="the page's counts")
         self.assertFalse([f for f in self.server.reports if f["kind"] == "drop"])
-        self.assertEqual([f["counts"] for f in self.server.reports if f["kind"] == "counts"][-1], {})
+        # Counts only grow, so any report that counted a drag event shows one, in
+        # whatever order the reports arrived.
+        self.assertEqual([f["counts"] for f in self.server.reports
+                          if f["kind"] == "counts" and f["counts"]], [])
 
         # Inside the page: the engine's own drag and drop, with its data.
         item = client.screen_point(window, *layout["item"], layout["size"])
