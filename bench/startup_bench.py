@@ -517,6 +517,50 @@ class Bench:
             run.stop()
 
 
+    def idle(self, who):
+        """CPU time per minute of the program's process tree, and of each of its
+        processes, on the static app page: measured over IDLE_SECONDS from SETTLE
+        after the load event."""
+        if who == "client":
+            command = [self.args.dev]
+            extra = {"QUOLVEX_URL": self.app.url, **self.client_env}
+        else:
+            command = [self.args.minibrowser, self.app.url]
+            extra = {}
+        self.app.reset()
+        run = Run(command, self.xvfb.display, extra, self.home_for(who, False))
+        try:
+            run.start()
+            wait_for(lambda: self.app.load, RUN_TIMEOUT, f"{who}: the load event")
+            time.sleep(SETTLE)
+            program = run.program_pid()
+            before = {pid: cpu_ticks(pid) for pid in [program, *descendants(program)]}
+            time.sleep(self.args.idle_seconds)
+            after = {pid: cpu_ticks(pid) for pid in [program, *descendants(program)]}
+            per_minute = 60.0 / self.args.idle_seconds * 1000.0 / os.sysconf("SC_CLK_TCK")
+            by_name = {}
+            for pid, ticks in after.items():
+                if ticks is None:
+                    continue
+                name = "UI process" if pid == program else ENGINE_PROCESSES.get(
+                    process_name(pid), process_name(pid))
+                used = ticks - (before.get(pid) or 0)
+                by_name[name] = by_name.get(name, 0.0) + used * per_minute
+            return {"idle_total": sum(by_name.values()), "idle_processes": by_name}
+        finally:
+            run.stop()
+
+
+def cpu_ticks(pid):
+    """User and system time of `pid` in clock ticks, or None once it has gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def ratio_text(values):
     return " ".join(f"{v:.2f}" for v in values)
 
@@ -525,6 +569,7 @@ def run_suite(args):
     bench = Bench(args)
     samples = {"client": [], "minibrowser": []}
     fresh = {"client": [], "minibrowser": []}
+    idle = {"client": [], "minibrowser": []}
     measures = [bench.app_page, bench.paint]
     if args.memory_only:
         measures = [bench.app_page]
@@ -551,9 +596,15 @@ def run_suite(args):
             log(f"pair {index + 1}/{args.pairs}: paint {c.get('paint', 0):.3f}/{m.get('paint', 0):.3f} s, "
                 f"GET {c['get']:.3f}/{m['get']:.3f} s, load {c['load']:.3f}/{m['load']:.3f} s, "
                 f"PSS {c['pss_total']:.1f}/{m['pss_total']:.1f} MiB")
+        # At rest: a run apart from the start-up pairs, since each lasts
+        # IDLE_SECONDS longer.
+        for index in range(args.idle_pairs):
+            log(f"idle pair {index + 1}/{args.idle_pairs}")
+            for who in ("client", "minibrowser"):
+                idle[who].append(bench.idle(who))
     finally:
         bench.close()
-    return samples, fresh
+    return samples, fresh, idle
 
 
 def median_of(samples, who, key, shift=0.0):
@@ -632,7 +683,7 @@ def timeline_rows(c, m):
     return [f"| {phase} | {cell(client, phase)} | {cell(minibrowser, phase)} |" for phase in order]
 
 
-def report(args, samples, load_before, fresh):
+def report(args, samples, load_before, fresh, idle):
     c, m = samples["client"], samples["minibrowser"]
     pause = STARTUP_PAGE_PAUSE
 
@@ -686,6 +737,19 @@ def report(args, samples, load_before, fresh):
                          f"{ratio_text([a[key] / b[key] for a, b in zip(fc, fm)])} |")
         fresh_row("exec → GET /", "get")
         fresh_row("exec → app page load event", "load")
+    if idle["client"]:
+        ic, im = idle["client"], idle["minibrowser"]
+        ctotal = statistics.median(r["idle_total"] for r in ic)
+        mtotal = statistics.median(r["idle_total"] for r in im)
+        lines.append(f"| CPU at rest, static page, {args.idle_seconds:g} s from {SETTLE:g} s after "
+                     f"load (process tree) | dev | {ctotal:.0f} ms/min | {mtotal:.0f} ms/min | "
+                     f"{ctotal / max(mtotal, 1e-9):.2f} | "
+                     f"{ratio_text([a['idle_total'] / max(b['idle_total'], 1e-9) for a, b in zip(ic, im)])} |")
+        for name in sorted(set().union(*(r["idle_processes"] for r in ic + im))):
+            cm = statistics.median(r["idle_processes"].get(name, 0.0) for r in ic)
+            mm = statistics.median(r["idle_processes"].get(name, 0.0) for r in im)
+            lines.append(f"| CPU at rest: {name} | dev | {cm:.0f} ms/min | {mm:.0f} ms/min | "
+                         f"{cm / mm if mm else float('nan'):.2f} | |")
     lines += [
         "",
         "## Timeline of a start (dev build, warm HOME), median ms after exec",
@@ -759,6 +823,10 @@ def main():
                         help="Google Benchmark JSON output to include in the report")
     parser.add_argument("--memory-only", action="store_true",
                         help="only the app-page runs (GET, load event, PSS)")
+    parser.add_argument("--idle-pairs", type=int, default=3,
+                        help="pairs of runs that measure CPU at rest (0 leaves them out)")
+    parser.add_argument("--idle-seconds", type=float, default=30.0,
+                        help="how long each of those runs is measured")
     parser.add_argument("--commit", default="?")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -769,8 +837,8 @@ def main():
             parser.error(f"not an executable: {path}")
 
     load_before = uptime()
-    samples, fresh = run_suite(args)
-    text = report(args, samples, load_before, fresh)
+    samples, fresh, idle = run_suite(args)
+    text = report(args, samples, load_before, fresh, idle)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w") as out:
         out.write(text)

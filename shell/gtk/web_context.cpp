@@ -35,8 +35,9 @@ WebKitWebContext* make_web_context(std::shared_ptr<const application_context> co
     webkit_memory_pressure_settings_set_memory_limit(settings, web_process_memory_limit());
     // Past the limit itself the process is ended; below it the engine frees
     // what it can at the default conservative and strict thresholds.
+    // The engine's own poll interval (30 s) is kept: a poll every 2 s cost the
+    // web process about ten times the CPU of a page at rest.
     webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
-    webkit_memory_pressure_settings_set_poll_interval(settings, 2.0);
     // Kept to the end of the process, as the engine's default context is; the
     // windows and the network process have ended before (see end_orderly).
     auto* web_context = WEBKIT_WEB_CONTEXT(
