@@ -33,6 +33,7 @@ import datetime
 import http.server
 import json
 import os
+import queue
 import shutil
 import signal
 import socket
@@ -112,6 +113,8 @@ class AppServer:
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"  # keep-alive, as real servers do
+
             def log_message(self, *args):
                 pass
 
@@ -150,7 +153,8 @@ class AppServer:
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.port = self.httpd.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}/"
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def reset(self):
@@ -161,6 +165,76 @@ class AppServer:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class LinkProxy:
+    """A loopback TCP proxy standing in for a network link with a round trip of
+    `rtt` seconds: every byte is delivered half a round trip after it was sent,
+    in order, and a new connection's first bytes wait one more round trip (the
+    TCP handshake that loopback does not pay)."""
+
+    def __init__(self, target_port, rtt):
+        self.target_port = target_port
+        self.half = rtt / 2.0
+        self.rtt = rtt
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(64)
+        self.socket.settimeout(0.5)
+        self.port = self.socket.getsockname()[1]
+        self.url = f"http://127.0.0.1:{self.port}/"
+        self.running = True
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while self.running:
+            try:
+                inbound, _ = self.socket.accept()
+            except OSError:
+                continue
+            opened = time.monotonic()
+            try:
+                outbound = socket.create_connection(("127.0.0.1", self.target_port), timeout=5)
+            except OSError:
+                inbound.close()
+                continue
+            for source, sink in ((inbound, outbound), (outbound, inbound)):
+                threading.Thread(target=self._carry, args=(source, sink, opened),
+                                 daemon=True).start()
+
+    def _carry(self, source, sink, opened):
+        """Reads from `source` and writes each chunk to `sink` when it is due."""
+        chunks = queue.Queue()
+
+        def deliver():
+            while True:
+                due, data = chunks.get()
+                delay = due - time.monotonic()
+                if delay > 0:
+                    time.sleep(delay)
+                try:
+                    if data:
+                        sink.sendall(data)
+                    else:
+                        sink.shutdown(socket.SHUT_WR)
+                        return
+                except OSError:
+                    return
+        threading.Thread(target=deliver, daemon=True).start()
+        source.settimeout(None)
+        while True:
+            try:
+                data = source.recv(65536)
+            except OSError:
+                data = b""
+            chunks.put((max(time.monotonic() + self.half, opened + self.rtt + self.half), data))
+            if not data:
+                return
+
+    def close(self):
+        self.running = False
+        self.socket.close()
 
 
 class SilentServer:
@@ -428,6 +502,7 @@ class Bench:
         self.xvfb = Xvfb()
         self.app = AppServer()
         self.silent = SilentServer()
+        self.link = LinkProxy(self.app.port, args.link_rtt_ms / 1000.0)
         self.client_env = dict(item.split("=", 1) for item in args.client_env)
         self.frontend_url = "file://" + os.path.join(args.source, "frontend", "index.html")
         # One HOME per program, kept across all of its runs.
@@ -435,6 +510,7 @@ class Bench:
                       for who in ("client", "minibrowser")}
 
     def close(self):
+        self.link.close()
         self.silent.close()
         self.app.close()
         self.xvfb.close()
@@ -472,15 +548,21 @@ class Bench:
             run.stop()
             self.silent.drop_connections()
 
-    def app_page(self, who, fresh=False):
+    def over_link(self, who):
+        """Seconds to GET / and to the load event through the link proxy."""
+        figures = self.app_page(who, url=self.link.url)
+        return {"link_get": figures["get"], "link_load": figures["load"]}
+
+    def app_page(self, who, fresh=False, url=None):
         """Seconds to GET / and to the load event, then PSS 2 s after the load;
         the timeline of the start."""
+        url = url or self.app.url
         if who == "client":
             command = [self.args.dev]
-            extra = {"QUOLVEX_URL": self.app.url, "QUOLVEX_STARTUP_TIMELINE": "1",
+            extra = {"QUOLVEX_URL": url, "QUOLVEX_STARTUP_TIMELINE": "1",
                      **self.client_env}
         else:
-            command = [self.args.minibrowser, self.app.url]
+            command = [self.args.minibrowser, url]
             extra = {}
         self.app.reset()
         run = Run(command, self.xvfb.display, extra, self.home_for(who, fresh))
@@ -573,6 +655,8 @@ def run_suite(args):
     measures = [bench.app_page, bench.paint]
     if args.memory_only:
         measures = [bench.app_page]
+    if args.link_rtt_ms > 0:
+        measures.append(bench.over_link)
     try:
         # A first start in a fresh HOME is a cost each user pays once; it is
         # measured apart, in HOMEs of its own, and never mixed into the pairs.
@@ -724,6 +808,11 @@ def report(args, samples, load_before, fresh, idle):
     row("exec → GET / (120 ms pause taken out)", "dev", "get", pause)
     row("exec → app page load event", "dev", "load")
     row("exec → app page load event (pause taken out)", "dev", "load", pause)
+    if "link_load" in c[0]:
+        row(f"exec → GET / over a {args.link_rtt_ms:g} ms round trip (card included)", "dev",
+            "link_get")
+        row(f"exec → app page load event over a {args.link_rtt_ms:g} ms round trip "
+            "(card included)", "dev", "link_load")
     row("total PSS, 2 s after load (process tree)", "dev", "pss_total", unit="MiB", scale=1.0)
     row("PSS of the UI process alone", "dev", "pss_ui", unit="MiB", scale=1.0)
     if fresh["client"]:
@@ -823,6 +912,9 @@ def main():
                         help="Google Benchmark JSON output to include in the report")
     parser.add_argument("--memory-only", action="store_true",
                         help="only the app-page runs (GET, load event, PSS)")
+    parser.add_argument("--link-rtt-ms", type=float, default=100.0,
+                        help="round trip of the link proxy for the over-a-link runs "
+                             "(0 leaves them out)")
     parser.add_argument("--idle-pairs", type=int, default=3,
                         help="pairs of runs that measure CPU at rest (0 leaves them out)")
     parser.add_argument("--idle-seconds", type=float, default=30.0,

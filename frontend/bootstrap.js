@@ -25,6 +25,17 @@
     }
   }
 
+  // The card's pause is spent opening the connection (and TLS) that the
+  // navigation will use; nothing is requested over it before the navigation.
+  try {
+    var preconnect = document.createElement("link");
+    preconnect.rel = "preconnect";
+    preconnect.href = new URL(target).origin;
+    document.head.appendChild(preconnect);
+  } catch (error) {
+    // Without it the navigation opens its own connection.
+  }
+
   // Lets the local page paint once before the remote navigation starts; replace()
   // leaves no history entry, so going back never returns here.
   window.setTimeout(function () {

@@ -288,6 +288,8 @@ class AppServer:
         self.requests = []       # (method, path) of every request
         self.redirects = {}      # path -> Location of a 302
         self.delays = {}         # path -> seconds to wait before answering
+        self.accepted = []       # time.monotonic() of every connection accepted
+        self.arrived = []        # time.monotonic() of every request line read
         self._lock = threading.Lock()
         server = self
 
@@ -298,6 +300,7 @@ class AppServer:
             def _serve(self, method):
                 with server._lock:
                     server.requests.append((method, self.path))
+                    server.arrived.append(time.monotonic())
                 if method == "POST" and self.path.startswith("/report"):
                     length = int(self.headers.get("Content-Length", "0"))
                     body = self.rfile.read(length)
@@ -351,6 +354,12 @@ class AppServer:
 
             def handle_error(self, request, client_address):
                 pass  # a handshake the client refused, a connection it dropped
+
+            def get_request(self):
+                connection = super().get_request()
+                with server._lock:
+                    server.accepted.append(time.monotonic())
+                return connection
 
         self.httpd = Server((host, port), Handler)
         self.httpd.daemon_threads = True
