@@ -37,6 +37,7 @@ import queue
 import shutil
 import signal
 import socket
+import ssl
 import statistics
 import subprocess
 import sys
@@ -50,6 +51,7 @@ BRAND_MARK = "17191D"
 # four or five of them.
 BRAND_MARK_MIN_PIXELS = 80
 STARTUP_PAGE_PAUSE = 0.120    # frontend/bootstrap.js waits this long before leaving
+SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 RUN_TIMEOUT = 30.0
 SETTLE = 2.0
 
@@ -107,7 +109,7 @@ class Xvfb:
 class AppServer:
     """Serves the app page at / and records when GET / and the load report arrive."""
 
-    def __init__(self):
+    def __init__(self, tls=None):
         self.lock = threading.Lock()
         self.reset()
         server = self
@@ -153,8 +155,14 @@ class AppServer:
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
+        if tls is not None:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*tls)
+            # The handshake runs in the request's thread, not in the accepting loop.
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True,
+                                                    do_handshake_on_connect=False)
         self.port = self.httpd.server_address[1]
-        self.url = f"http://127.0.0.1:{self.port}/"
+        self.url = f"{'https' if tls else 'http'}://127.0.0.1:{self.port}/"
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def reset(self):
@@ -173,7 +181,7 @@ class LinkProxy:
     in order, and a new connection's first bytes wait one more round trip (the
     TCP handshake that loopback does not pay)."""
 
-    def __init__(self, target_port, rtt):
+    def __init__(self, target_port, rtt, scheme="http"):
         self.target_port = target_port
         self.half = rtt / 2.0
         self.rtt = rtt
@@ -183,7 +191,7 @@ class LinkProxy:
         self.socket.listen(64)
         self.socket.settimeout(0.5)
         self.port = self.socket.getsockname()[1]
-        self.url = f"http://127.0.0.1:{self.port}/"
+        self.url = f"{scheme}://127.0.0.1:{self.port}/"
         self.running = True
         threading.Thread(target=self._accept, daemon=True).start()
 
@@ -300,7 +308,7 @@ class Run:
     """One run of a program. With `home` the run uses (and keeps) that HOME;
     without, a fresh one that is removed afterwards."""
 
-    def __init__(self, command, display, extra_env, home=None):
+    def __init__(self, command, display, extra_env, home=None, trusted=None):
         self.fresh_home = home is None
         self.home = tempfile.mkdtemp(prefix="quolvex-bench-") if self.fresh_home else home
         self.environment = sandbox_environment(self.home, display, extra_env)
@@ -309,6 +317,12 @@ class Run:
         self.stderr = open(self.stderr_path, "wb")
         self.executable = os.path.realpath(command[0])
         self.command = ["dbus-run-session", "--", *command]
+        if trusted is not None:
+            # The system's certificate bundle is replaced by `trusted` for this run
+            # only, inside a mount namespace of its own: nothing changes outside.
+            self.command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            'mount --bind "$0" "$1" && shift && exec "$@"', trusted,
+                            SYSTEM_CA_BUNDLE, *self.command]
         self.processes = None
 
     def start(self, watch_processes=False):
@@ -503,6 +517,10 @@ class Bench:
         self.app = AppServer()
         self.silent = SilentServer()
         self.link = LinkProxy(self.app.port, args.link_rtt_ms / 1000.0)
+        self.certificates = tempfile.mkdtemp(prefix="quolvex-bench-tls-")
+        self.tls = tls_certificate(self.certificates)
+        self.tls_app = AppServer(tls=self.tls)
+        self.tls_link = LinkProxy(self.tls_app.port, args.link_rtt_ms / 1000.0, scheme="https")
         self.client_env = dict(item.split("=", 1) for item in args.client_env)
         self.frontend_url = "file://" + os.path.join(args.source, "frontend", "index.html")
         # One HOME per program, kept across all of its runs.
@@ -510,6 +528,9 @@ class Bench:
                       for who in ("client", "minibrowser")}
 
     def close(self):
+        self.tls_link.close()
+        self.tls_app.close()
+        shutil.rmtree(self.certificates, ignore_errors=True)
         self.link.close()
         self.silent.close()
         self.app.close()
@@ -552,6 +573,24 @@ class Bench:
         """Seconds to GET / and to the load event through the link proxy."""
         figures = self.app_page(who, url=self.link.url)
         return {"link_get": figures["get"], "link_load": figures["load"]}
+
+    def over_tls_link(self, who):
+        """The same over https (release build), trusting the bench's own certificate."""
+        if who == "client":
+            command = [self.args.release]
+            extra = {"QUOLVEX_URL": self.tls_link.url, **self.client_env}
+        else:
+            command = [self.args.minibrowser, self.tls_link.url]
+            extra = {}
+        self.tls_app.reset()
+        run = Run(command, self.xvfb.display, extra, self.home_for(who, False),
+                  trusted=self.tls[0])
+        try:
+            started = run.start()
+            loaded = wait_for(lambda: self.tls_app.load, RUN_TIMEOUT, f"{who}: the https load event")
+            return {"tls_get": self.tls_app.first_get - started, "tls_load": loaded - started}
+        finally:
+            run.stop()
 
     def app_page(self, who, fresh=False, url=None):
         """Seconds to GET / and to the load event, then PSS 2 s after the load;
@@ -643,6 +682,17 @@ def cpu_ticks(pid):
         return None
 
 
+def tls_certificate(folder):
+    """(certificate, key) of a self-signed certificate for 127.0.0.1, made by openssl;
+    the certificate is also the only authority the https runs trust."""
+    certificate, key = os.path.join(folder, "server.crt"), os.path.join(folder, "server.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", key, "-out", certificate],
+                   check=True, capture_output=True, timeout=60)
+    return certificate, key
+
+
 def ratio_text(values):
     return " ".join(f"{v:.2f}" for v in values)
 
@@ -656,7 +706,7 @@ def run_suite(args):
     if args.memory_only:
         measures = [bench.app_page]
     if args.link_rtt_ms > 0:
-        measures.append(bench.over_link)
+        measures += [bench.over_link, bench.over_tls_link]
     try:
         # A first start in a fresh HOME is a cost each user pays once; it is
         # measured apart, in HOMEs of its own, and never mixed into the pairs.
@@ -813,6 +863,11 @@ def report(args, samples, load_before, fresh, idle):
             "link_get")
         row(f"exec → app page load event over a {args.link_rtt_ms:g} ms round trip "
             "(card included)", "dev", "link_load")
+    if "tls_load" in c[0]:
+        row(f"exec → GET / over https and a {args.link_rtt_ms:g} ms round trip (card included)",
+            "release", "tls_get")
+        row(f"exec → app page load event over https and a {args.link_rtt_ms:g} ms round trip "
+            "(card included)", "release", "tls_load")
     row("total PSS, 2 s after load (process tree)", "dev", "pss_total", unit="MiB", scale=1.0)
     row("PSS of the UI process alone", "dev", "pss_ui", unit="MiB", scale=1.0)
     if fresh["client"]:
