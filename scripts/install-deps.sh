@@ -1,21 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test the client.
-# Idempotent: only missing packages are installed.
+# Installs the Debian packages the client needs.
+#   --run   what building and running the client need (scripts/run.sh)
+#   --test  the test tool chain on top (scripts/test.sh): compilers and tools of the
+#           checks, the test libraries, the displays, window manager and compositor
+# No option installs both. Idempotent: only missing packages are installed.
 set -euo pipefail
 
-packages=(
+run_packages=(
     build-essential cmake pkg-config git
-    clang-14 libclang-rt-14-dev clang-format-14
     libgtk-4-dev libwebkitgtk-6.0-dev libenchant-2-dev
-    hunspell-ru hunspell-en-us  # the dictionaries spell checking is tested with
-    libwebkitgtk-6.0-4  # also ships MiniBrowser, the baseline of scripts/bench.sh
+    hunspell-ru hunspell-en-us  # the dictionaries of spell checking (recommended by the package)
     libicu-dev libbrotli-dev nlohmann-json3-dev
+)
+
+test_packages=(
+    clang-14 libclang-rt-14-dev clang-format-14
+    libwebkitgtk-6.0-4  # also ships MiniBrowser, the baseline of scripts/bench.sh
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 openssl
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus dbus-x11
     openbox wmctrl weston  # the window manager and the Wayland compositor of the e2e suite
+    at-spi2-core python3-pyatspi  # the accessibility bus and the client the e2e suite reads it with
     desktop-file-utils appstream dpkg-dev
 )
+
+packages=()
+case "${1:-}" in
+    --run) packages=("${run_packages[@]}") ;;
+    --test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    "") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *)
+        echo "usage: $0 [--run | --test]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 scripts/check-format.sh
 cmake --preset dev -DQUOLVEX_WERROR=ON >/dev/null
 cmake --build --preset dev -j"$jobs"

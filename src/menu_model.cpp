@@ -89,6 +89,7 @@ menu_bar application_menu(std::string_view application_name, std::string_view pr
     };
 
     menu_bar bar;
+    bar.accessible_name = "Application menu";
     bar.submenus.push_back(
         {std::string(product_name), submenu_role::none,
          for_linux({
@@ -97,7 +98,9 @@ menu_bar application_menu(std::string_view application_name, std::string_view pr
              // Services has no Linux counterpart; its command slot is never shown.
              command(menu_command::about, "Services", std::nullopt, on_linux::left_out),
              separator(),
-             command(menu_command::hide, with_application_name("Hide", name), control("h")),
+             // Hide and Minimize keep no key: Control+H and Control+M belong to the
+             // page (find and replace, history), as in other Linux applications.
+             command(menu_command::hide, with_application_name("Hide", name)),
              command(menu_command::hide, "Hide Others",
                      key_equivalent{"h", key_modifiers::alt | key_modifiers::control},
                      on_linux::left_out),
@@ -124,7 +127,7 @@ menu_bar application_menu(std::string_view application_name, std::string_view pr
                                                "Toggle Full Screen", key_equivalent{"F11"})})});
     bar.submenus.push_back({"Window", submenu_role::window_menu,
                             for_linux({
-                                command(menu_command::minimize, "&Minimize", control("m")),
+                                command(menu_command::minimize, "&Minimize"),
                                 command(menu_command::zoom, "Zoom"),
                                 separator(),
                                 command(menu_command::close_window, "C&lose Window", control("w")),

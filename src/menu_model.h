@@ -82,6 +82,8 @@ struct submenu {
 };
 
 struct menu_bar {
+    // What assistive technology calls the bar; the bar itself shows no text.
+    std::string accessible_name;
     std::vector<submenu> submenus;
 };
 

@@ -16,6 +16,7 @@ constexpr const char* menu_state_key = "quolvex-application-menu";
 struct menu_state {
     // owned
     gobject_ptr<GMenuModel> model;
+    std::string accessible_name;
     std::vector<menu_command> window_commands;
     std::map<std::string, std::set<std::string>> editing_shortcuts;
     about_dialog about;
@@ -245,9 +246,9 @@ std::vector<menu_command> commands_in(const menu_bar& bar, command_scope scope) 
 void install_application_menu(GtkApplication* app, std::string application_name,
                               about_information about) {
     const menu_bar bar = application_menu(application_name, about.product_name);
-    auto* state = new menu_state{make_menu_model(bar), commands_in(bar, command_scope::window),
-                                 accelerators_by_action(bar, key_owner::page_first),
-                                 about_dialog(std::move(about))};
+    auto* state = new menu_state{
+        make_menu_model(bar), bar.accessible_name, commands_in(bar, command_scope::window),
+        accelerators_by_action(bar, key_owner::page_first), about_dialog(std::move(about))};
     g_object_set_data_full(G_OBJECT(app), menu_state_key, state,
                            [](gpointer data) { delete static_cast<menu_state*>(data); });
 
@@ -289,6 +290,9 @@ GtkWidget* create_window_menu_bar(GtkApplication* app, GtkApplicationWindow* win
     // The bar is drawn by the window itself, not by GtkApplicationWindow's own.
     gtk_application_window_set_show_menubar(window, FALSE);
     GtkWidget* bar = gtk_popover_menu_bar_new_from_model(state->model.get());
+    // Unnamed, GTK 4.8 gives assistive technology the bar's type name instead.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   state->accessible_name.c_str(), -1);
     for (GtkWidget* title = gtk_widget_get_first_child(bar); title != nullptr;
          title = gtk_widget_get_next_sibling(title)) {
         for (GtkWidget* child = gtk_widget_get_first_child(title); child != nullptr;

@@ -4,6 +4,7 @@
 #include "context_menu.h"
 #include "dev_settings.h"
 #include "extra_mouse_buttons.h"
+#include "page_focus.h"
 #include "process_swap.h"
 #include "software_rendering.h"
 #include "spelling.h"
@@ -50,6 +51,7 @@ void apply_webview_defaults(WebKitWebView* web_view) {
     disable_pinch(web_view);
     claim_extra_mouse_buttons(web_view);
     enable_spell_checking_on_first_key(web_view);
+    keep_tab_focus_in_page(web_view);
     hand_startup_process_to_application(web_view);
 }
 

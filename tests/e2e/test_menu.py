@@ -1,4 +1,5 @@
-"""The menu bar above a 1440 x 900 page, About, and keyboard zoom."""
+"""The menu bar above a 1440 x 900 page, About, keyboard zoom, and the keyboard focus
+moving between the page and the window."""
 
 import unittest
 
@@ -89,6 +90,51 @@ addEventListener('keydown', function (e) {
         self.wait_width(7200, since, "the lower limit 0.2")
         self.press(client, window, "ctrl+minus")
         self.assertEqual(self.width_now(client, window), 7200)
+
+
+class KeyboardFocus(ClientTestCase):
+    # Three fields; F2 asks the page which element has the focus now.
+    FIELDS = """<input id=a autofocus><input id=b><input id=c>
+<script>
+addEventListener('keydown', function (e) {
+  if (e.key === 'F2') report({kind: 'active', id: document.activeElement.id ||
+                                                document.activeElement.tagName});
+});
+</script>"""
+
+    def active(self, client, window):
+        with self.server._lock:
+            since = len(self.server.reports)
+        client.key(window, "F2")
+
+        def answer():
+            with self.server._lock:
+                return [f for f in self.server.reports[since:] if f["kind"] == "active"]
+        return wait_until(answer, what="the page to say where the focus is")[0]["id"]
+
+    def test_tab_cycles_through_the_page_both_ways_and_f10_reaches_the_menu_bar(self):
+        self.server.page("/", page("App", self.FIELDS))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45, what="the page")
+        self.assertEqual(self.active(client, window), "a")
+
+        # Past the last field the page itself holds the focus for one Tab, where a
+        # browser's own controls would be; then the first field has it again.
+        for keys, expected in (("Tab", "b"), ("Tab", "c"), ("Tab", "BODY"), ("Tab", "a"),
+                               ("shift+Tab", "BODY"), ("shift+Tab", "c"), ("shift+Tab", "b")):
+            client.key(window, keys)
+            self.assertEqual(self.active(client, window), expected, f"after {keys}")
+
+        # F10 opens the bar's first menu, a window of its own; Escape closes it and
+        # the page's field has the keys again.
+        client.key(window, "F10")
+        wait_until(lambda: [w for w in client.windows() if w != window], timeout=10,
+                   what="the menu opened by F10")
+        client.key(window, "Escape")
+        wait_until(lambda: [w for w in client.windows() if w != window] == [], timeout=10,
+                   what="the menu to close")
+        self.assertEqual(self.active(client, window), "b")
 
 
 if __name__ == "__main__":

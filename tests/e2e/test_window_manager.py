@@ -13,7 +13,11 @@ from rig import ClientTestCase, SessionBus, WindowManager, pixels, wait_until, x
 
 DESKTOP_ENTRY = os.environ.get("QUOLVEX_DESKTOP_ENTRY", "")
 ICON_SET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "config", "icons")
-ZOOM = 1  # the Window menu's second line
+# Menus by their title's place in the bar (the product name, File, Edit, View,
+# Window, Help), and their items by line: both menus named here have three.
+APPLICATION_MENU, WINDOW_MENU = 0, 4
+HIDE = 1  # About, Hide, Quit
+MINIMIZE, ZOOM = 0, 1  # Minimize, Zoom, Close Window
 
 
 def text_pixel(rgb, at):
@@ -83,6 +87,16 @@ setInterval(function () {
   if (now !== last) { last = now; report({kind: 'size'}); }
 }, 50);
 addEventListener('keydown', function (e) { if (e.key === 's') report({kind: 'state'}); });
+</script>
+<input id=field autofocus>
+<script>
+// Control+H as a web application's find and replace: the page acts on it itself.
+// Control+M is only seen and left to its default.
+field.addEventListener('keydown', function (e) {
+  if (!e.ctrlKey || (e.key !== 'h' && e.key !== 'm')) return;
+  if (e.key === 'h') { e.preventDefault(); field.value += '[replace]'; }
+  report({kind: 'control-key', key: e.key, value: field.value});
+});
 </script>"""
 
 
@@ -165,15 +179,35 @@ class ManagedWindow(ClientTestCase):
         self.assertEqual(client.wait_exit(timeout=30), 0)
 
     # --- minimise and hide ---------------------------------------------------
-    def test_minimize_and_hide_iconify_and_a_second_launch_brings_the_same_page_back(self):
+    def iconic(self, client, window):
+        return "Iconic" in (x_property(window, "WM_STATE", client.environment) or "")
+
+    def test_control_h_and_m_reach_the_page_and_the_menus_minimize_and_hide(self):
         bus = SessionBus()
         self.addCleanup(bus.close)
         client, window = self.open(bus_address=bus.address)
-        for keys in ("ctrl+m", "ctrl+h"):
-            with self.subTest(keys=keys):
-                self.press(client, window, keys)
-                wait_until(lambda: "Iconic" in (x_property(window, "WM_STATE", client.environment)
-                                                 or ""), timeout=15, what="the window iconified")
+        (_, _, _, height), _ = self.frame(client, window)
+        bar = height - 900
+
+        # Typed in the page's text field, both keys are the page's.
+        since = self.mark()
+        self.press(client, window, "ctrl+h")
+        self.press(client, window, "ctrl+m")
+        seen = wait_until(lambda: len(self.reports_since(since, "control-key")) >= 2 and
+                          self.reports_since(since, "control-key"), timeout=15,
+                          what="Control+H and Control+M in the page")
+        self.assertEqual({f["key"]: f["value"] for f in seen}, {"h": "[replace]", "m": "[replace]"})
+        # The page answers a later key, so both were handled by now.
+        self.assert_same_page(client, window)
+        self.assertFalse(self.iconic(client, window), "a key minimised the window")
+        self.assertNotIn("_NET_WM_STATE_HIDDEN", self.net_state(client, window))
+        self.assertEqual(client.windows(), [window])
+
+        for title, row in ((WINDOW_MENU, MINIMIZE), (APPLICATION_MENU, HIDE)):
+            with self.subTest(title=title, row=row):
+                self.choose_from_menu(client, window, bar, title, row)
+                wait_until(lambda: self.iconic(client, window), timeout=15,
+                           what="the window iconified")
                 self.assertIn("_NET_WM_STATE_HIDDEN", self.net_state(client, window))
 
                 second = self.start(url=self.server.origin + "/", bus_address=bus.address)
@@ -185,22 +219,21 @@ class ManagedWindow(ClientTestCase):
                 self.assert_same_page(client, window)
 
     # --- zoom and full screen ------------------------------------------------
-    def choose_from_window_menu(self, client, window, bar, row):
-        """Clicks the bar's Window menu, then its `row`-th line of text (from 0)."""
+    def choose_from_menu(self, client, window, bar, title, row):
+        """Clicks the bar's `title`-th menu, then its `row`-th line of text (from 0)."""
         path = client.screenshot(window, "menu-bar.png")
         # Titles: the product name, File, Edit, View, Window, Help.
         titles = spans(dark_columns(path, (0, 0, 600, bar)), gap=8)
         self.assertEqual(len(titles), 6, f"menu titles at {titles}")
-        start, end = titles[4]
+        start, end = titles[title]
         client.xdotool("mousemove", "--window", window, str((start + end) // 2), str(bar // 2),
                        "click", "1")
         popover = wait_until(lambda: [w for w in client.windows() if w != window], timeout=10,
-                             what="the Window menu")[0]
+                             what="the menu")[0]
         width, height = client.window_size(popover)
         menu = client.screenshot(popover, "window-menu.png")
         # The middle of the popover: its margins are the transparent shadow's black.
         lines = spans(dark_rows(menu, (width // 4, 0, width // 2, height)), gap=4)
-        # Minimize, Zoom, Close Window.
         self.assertEqual(len(lines), 3, f"menu lines at {lines}")
         top, bottom = lines[row]
         client.xdotool("mousemove", "--window", popover, str(width // 3), str((top + bottom) // 2),
@@ -215,7 +248,7 @@ class ManagedWindow(ClientTestCase):
         bar = height - 900
 
         since = self.mark()
-        self.choose_from_window_menu(client, window, bar, ZOOM)
+        self.choose_from_menu(client, window, bar, WINDOW_MENU, ZOOM)
         wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in self.net_state(client, window),
                    timeout=15, what="the window maximised")
         self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", self.net_state(client, window))
@@ -229,7 +262,7 @@ class ManagedWindow(ClientTestCase):
         self.assert_same_page(client, window)
 
         since = self.mark()
-        self.choose_from_window_menu(client, window, bar, ZOOM)
+        self.choose_from_menu(client, window, bar, WINDOW_MENU, ZOOM)
         self.wait_page_size(since, (1440, 900), "the page back at 1440 x 900")
         self.assertNotIn("_NET_WM_STATE_MAXIMIZED", self.net_state(client, window))
 

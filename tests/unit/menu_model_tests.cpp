@@ -45,7 +45,7 @@ TEST(ApplicationMenu, TheLinuxMenuBarItemByItem) {
     const std::vector<std::string> expected = {
         "Quolvex | About Quolvex |  |  | app.about",
         "Quolvex | ---",
-        "Quolvex | Hide Quolvex |  | Control+h | app.hide",
+        "Quolvex | Hide Quolvex |  |  | app.hide",
         "Quolvex | ---",
         "Quolvex | Quit Quolvex |  | Control+q | app.quit",
         "File | Close Window | l | Control+w | win.close",
@@ -57,7 +57,7 @@ TEST(ApplicationMenu, TheLinuxMenuBarItemByItem) {
         "Edit | Paste | P | Control+v | win.paste (page first)",
         "Edit | Select All | A | Control+a | win.select-all (page first)",
         "View | Toggle Full Screen |  | F11 | win.fullscreen",
-        "Window | Minimize | M | Control+m | win.minimize",
+        "Window | Minimize | M |  | win.minimize",
         "Window | Zoom |  |  | win.zoom",
         "Window | ---",
         "Window | Close Window | l | Control+w | win.close",
@@ -74,6 +74,7 @@ TEST(ApplicationMenu, SubmenuTitlesAndRoles) {
         titles.push_back(menu.title);
         roles.push_back(menu.role);
     }
+    EXPECT_EQ(bar.accessible_name, "Application menu");
     // The product name titles the first submenu as it is, markers and all.
     EXPECT_EQ(titles, (std::vector<std::string>{"Quol_vex & Co", "File", "Edit", "View", "Window",
                                                 "Help"}));

@@ -1,0 +1,115 @@
+"""What a screen reader is told about the client's own widgets, read through
+AT-SPI: the menu bar, the About dialog and the camera and microphone prompt.
+(The page itself reaches AT-SPI only from GTK 4.14 on.)"""
+
+import json
+import os
+import re
+import subprocess
+import unittest
+
+from page_helpers import page
+from rig import ClientTestCase, SessionBus, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# pyatspi is Debian's, for Debian's own Python.
+SYSTEM_PYTHON = "/usr/bin/python3"
+APP_ID = "com.quolvex.desktop"
+PROMPT = "Запрос доступа"
+# What GTK 4.8 calls a widget nobody named: its type.
+TYPE_NAME = re.compile(r"^(Gtk|WebKit)[A-Z]")
+
+
+def nodes(tree, role=None, name=None):
+    """Every node of `tree` (depth first) with the given role and name."""
+    found = []
+    stack = [tree]
+    while stack:
+        node = stack.pop()
+        if (role is None or node["role"] == role) and (name is None or node["name"] == name):
+            found.append(node)
+        stack.extend(reversed(node["children"]))
+    return found
+
+
+def the(tree, role, name):
+    matches = nodes(tree, role, name)
+    if len(matches) != 1:
+        raise AssertionError(f"{len(matches)} nodes {role!r} named {name!r}")
+    return matches[0]
+
+
+class AssistiveTechnology(ClientTestCase):
+    def gdbus(self, bus, *arguments):
+        environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus.address)
+        return subprocess.run(["gdbus", "call", "--session", *arguments], env=environment,
+                              capture_output=True, text=True, check=True, timeout=20).stdout
+
+    def accessible_tree(self, bus, a11y_address, pid):
+        """The client's tree as a screen reader on this session sees it, or None."""
+        environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        environment.update(DBUS_SESSION_BUS_ADDRESS=bus.address, AT_SPI_BUS_ADDRESS=a11y_address)
+        completed = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "atspi_tree.py"), str(pid)],
+                                   env=environment, capture_output=True, text=True, timeout=60)
+        if completed.returncode != 0:
+            return None
+        return json.loads(completed.stdout)
+
+    def test_menu_bar_about_dialog_and_capture_prompt_carry_names_and_roles(self):
+        probe = subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True,
+                               timeout=30)
+        self.assertEqual(probe.returncode, 0, "pyatspi is missing: scripts/install-deps.sh --test")
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        # The a11y bus of this session, started by at-spi2-core's launcher on request.
+        reply = self.gdbus(bus, "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                           "--method", "org.a11y.Bus.GetAddress")
+        a11y_address = re.fullmatch(r"\('(.*)',\)", reply.strip()).group(1)
+
+        self.server.page("/", page("App", "<script>navigator.mediaDevices.getUserMedia("
+                                          "{video: true, audio: true});</script>"))
+        client = self.start(url=self.server.origin + "/", bus_address=bus.address,
+                            env={"GTK_A11Y": "atspi", "NO_AT_BRIDGE": "0",
+                                 "AT_SPI_BUS_ADDRESS": a11y_address,
+                                 "QUOLVEX_DEV_MOCK_CAPTURE_DEVICES": "1"})
+        client.wait_window(timeout=45)
+        client.wait_window(f"^{PROMPT}$", timeout=45)
+        # About, as the menu item does it: the application's action, over the bus.
+        self.gdbus(bus, "--dest", APP_ID, "--object-path", "/" + APP_ID.replace(".", "/"),
+                   "--method", "org.gtk.Actions.Activate", "about", "[]", "{}")
+        client.wait_window("^About Quolvex$", timeout=20)
+
+        def complete():
+            tree = self.accessible_tree(bus, a11y_address, client.client_pid())
+            names = [child["name"] for child in tree["children"]] if tree else []
+            return tree if {"Quolvex", "About Quolvex", PROMPT} <= set(names) else None
+        tree = wait_until(complete, timeout=60, interval=0.5, what="the three windows on AT-SPI")
+
+        main = the(tree, "frame", "Quolvex")
+        bar = the(main, "menu bar", "Application menu")
+        self.assertEqual([item["name"] for item in bar["children"] if item["role"] == "menu item"],
+                         ["Quolvex", "File", "Edit", "View", "Window", "Help"])
+
+        about = the(tree, "dialog", "About Quolvex")
+        for role, name in (("label", "Quolvex"), ("label", "0.1.3"), ("push button", "Close")):
+            with self.subTest(about=(role, name)):
+                self.assertEqual(len(nodes(about, role, name)), 1)
+
+        prompt = the(tree, "dialog", PROMPT)
+        self.assertEqual([b["name"] for b in nodes(prompt, "push button")],
+                         ["Запретить", "Разрешить"])
+        questions = [label["name"] for label in nodes(prompt, "label")]
+        self.assertTrue(any("127.0.0.1" in text for text in questions), questions)
+
+        # Nothing a user meets in the three windows is named by its widget type.
+        for window in (main, about, prompt):
+            for node in nodes(window):
+                if node["role"] in ("menu bar", "menu item", "push button", "label", "image",
+                                    "dialog", "frame"):
+                    with self.subTest(window=window["name"], node=node["role"]):
+                        self.assertTrue(node["name"] and not TYPE_NAME.match(node["name"]),
+                                        f"{node['role']} named {node['name']!r}")
+
+
+if __name__ == "__main__":
+    unittest.main()
