@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "checked_benchmarks.h"
 #include "access_authority.h"
 #include "initialization_script.h"
 #include "whatwg/url.h"
@@ -89,3 +90,5 @@ BENCHMARK_CAPTURE(decide_access, channel_fetch, "plugin:channel|fetch",
                   quolvex::invocation_outcome::answered_by_shell);
 
 }  // namespace
+
+int main(int argc, char** argv) { return checked_benchmarks::run(argc, argv); }
