@@ -470,6 +470,25 @@ class SessionBus:
                 self.process.wait(timeout=5)
 
 
+def accessible_labels(bus, title):
+    """The texts of the labels in the windows named `title` (a pattern) of the clients on
+    `bus` (a SessionBus) that run with GTK_A11Y=atspi, as a screen reader gets them."""
+    environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus.address)
+    found = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                            "--object-path", "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"],
+                           env=environment, capture_output=True, text=True, timeout=20)
+    address = re.match(r"\('(.*)',\)", found.stdout.strip())
+    if address is None:
+        raise AssertionError(f"no accessibility bus: {found.stderr}")
+    environment["AT_SPI_BUS_ADDRESS"] = address.group(1)
+    # The system's Python has the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0).
+    listed = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "accessible_labels.py"), title],
+                            env=environment, capture_output=True, text=True, timeout=30)
+    if listed.returncode != 0:
+        raise AssertionError(f"accessible_labels.py failed: {listed.stderr}")
+    return listed.stdout.splitlines()
+
+
 RECORDER_DESKTOP = """[Desktop Entry]
 Type=Application
 Name=Recorder
