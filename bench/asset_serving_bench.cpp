@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "checked_benchmarks.h"
 #include "app_config.h"
 #include "asset_serving.h"
+#include "checked_benchmarks.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "checked_benchmarks.h"
 #include "access_authority.h"
+#include "checked_benchmarks.h"
 #include "initialization_script.h"
 #include "whatwg/url.h"
 
