@@ -5,6 +5,7 @@
 
 #include "app_config.h"
 #include "asset_serving.h"
+#include "checked_benchmarks.h"
 
 namespace {
 
@@ -39,3 +40,5 @@ BENCHMARK_CAPTURE(serve, bootstrap_css, "quolvex://localhost/bootstrap.css")
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return checked_benchmarks::run(argc, argv); }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "access_authority.h"
+#include "checked_benchmarks.h"
 #include "initialization_script.h"
 #include "whatwg/url.h"
 
@@ -89,3 +90,5 @@ BENCHMARK_CAPTURE(decide_access, channel_fetch, "plugin:channel|fetch",
                   quolvex::invocation_outcome::answered_by_shell);
 
 }  // namespace
+
+int main(int argc, char** argv) { return checked_benchmarks::run(argc, argv); }

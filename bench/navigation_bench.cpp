@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "checked_benchmarks.h"
 #include "navigation.h"
 #include "whatwg/url.h"
 #include "window_shell.h"
@@ -91,15 +92,12 @@ BENCHMARK_CAPTURE(decide, local_page, "quolvex://localhost/index.html", true);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(argc, argv);
     if (allocation_seen) {
         std::fprintf(stderr,
                      "navigation_bench: FAILED: the navigation decision allocated or decided "
                      "wrongly (see allocs_total above)\n");
         return 1;
     }
-    return 0;
+    return status;
 }

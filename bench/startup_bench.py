@@ -13,8 +13,10 @@ measured apart and reported as its own row. Measured from outside:
          application URL points at a loopback port that accepts and never answers,
          so the card stays up. MiniBrowser opens the same page files from disk.
   get    exec -> the loopback server receives GET / (dev build: plain http).
-         The client's figure includes the startup page's 120 ms pause; it is also
-         given with the pause taken out.
+         The client's figure includes the time its startup card holds the app
+         back; it is also given with that time taken out, as measured on each run
+         from the client's timeline (startup page committed -> app page load
+         started: the page's 120 ms pause and whatever delays it).
   load   exec -> the app page's load event, posted back to the server.
   pss    2 s after the load event: total PSS of the program and all its
          descendants (web and network processes), and of the program alone.
@@ -50,7 +52,8 @@ BRAND_MARK = "17191D"
 # The probe samples every 12th row: the 54 x 54 px mark (rounded, with text) crosses
 # four or five of them.
 BRAND_MARK_MIN_PIXELS = 80
-STARTUP_PAGE_PAUSE = 0.120    # frontend/bootstrap.js waits this long before leaving
+# The client's phases between which its startup card holds the app back.
+CARD_SHOWN, CARD_LEFT = "startup page committed", "app page load started"
 SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 RUN_TIMEOUT = 30.0
 SETTLE = 2.0
@@ -614,7 +617,13 @@ class Bench:
                         for name, times in run.processes.first_seen(started).items()
                         if name.startswith("WebKit")
                         for index, when in enumerate(times)}
-            timeline.update(client_timeline(run.stderr_text(), started))
+            own = client_timeline(run.stderr_text(), started)
+            timeline.update(own)
+            card = 0.0
+            if who == "client":
+                if CARD_SHOWN not in own or CARD_LEFT not in own:
+                    raise RuntimeError(f"client: the timeline lacks {CARD_SHOWN!r} or {CARD_LEFT!r}")
+                card = own[CARD_LEFT] - own[CARD_SHOWN]
             timeline["GET / received by the server"] = got - started
             timeline["load event reported to the server"] = loaded - started
             time.sleep(SETTLE)
@@ -627,6 +636,7 @@ class Bench:
             return {
                 "get": got - started,
                 "load": loaded - started,
+                "card": card,
                 "pss_total": sum(s for s in sizes.values() if s) / 1024.0,
                 "pss_ui": (sizes[program] or 0) / 1024.0,
                 "processes": ", ".join(
@@ -741,8 +751,13 @@ def run_suite(args):
     return samples, fresh, idle
 
 
-def median_of(samples, who, key, shift=0.0):
-    return statistics.median(s[key] - shift for s in samples[who])
+def value(sample, key, less=None):
+    """`sample[key]`, less `sample[less]` (e.g. the card's time) when given."""
+    return sample[key] - (sample.get(less, 0.0) if less else 0.0)
+
+
+def median_of(samples, who, key, less=None):
+    return statistics.median(value(s, key, less) for s in samples[who])
 
 
 def stripped_size(path):
@@ -819,10 +834,8 @@ def timeline_rows(c, m):
 
 def report(args, samples, load_before, fresh, idle):
     c, m = samples["client"], samples["minibrowser"]
-    pause = STARTUP_PAGE_PAUSE
-
-    def ratios(key, shift=0.0):
-        return [(a[key] - shift) / b[key] for a, b in zip(c, m)]
+    def ratios(key, less=None):
+        return [value(a, key, less) / b[key] for a, b in zip(c, m)]
 
     lines = [
         "# Start-up and memory: client vs MiniBrowser",
@@ -845,19 +858,24 @@ def report(args, samples, load_before, fresh, idle):
         "|---|---|---|---|---|---|",
     ]
 
-    def row(name, build, key, shift=0.0, unit="ms", scale=1000.0):
-        cm, mm = median_of(samples, "client", key, shift), median_of(samples, "minibrowser", key)
-        per_pair = ratios(key, shift)
+    def row(name, build, key, less=None, unit="ms", scale=1000.0):
+        cm, mm = median_of(samples, "client", key, less), median_of(samples, "minibrowser", key)
+        per_pair = ratios(key, less)
         lines.append(f"| {name} | {build} | {cm * scale:.0f} {unit} | {mm * scale:.0f} {unit} | "
                      f"{cm / mm:.2f} (median per pair {statistics.median(per_pair):.2f}) | "
                      f"{ratio_text(per_pair)} |")
 
     if "paint" in c[0]:
         row("exec → startup card painted", "release", "paint")
-    row("exec → GET / (with the 120 ms pause)", "dev", "get")
-    row("exec → GET / (120 ms pause taken out)", "dev", "get", pause)
+    card_times = " ".join(f"{s['card'] * 1000:.0f}" for s in c)
+    lines_before = len(lines)
+    row("exec → GET / (with the startup card)", "dev", "get")
+    row("exec → GET / (card's measured time taken out)", "dev", "get", "card")
     row("exec → app page load event", "dev", "load")
-    row("exec → app page load event (pause taken out)", "dev", "load", pause)
+    row("exec → app page load event (card's measured time taken out)", "dev", "load", "card")
+    lines.insert(lines_before, f"| startup card's time (startup page committed → app page load "
+                 f"started) | dev | {median_of(samples, 'client', 'card') * 1000:.0f} ms | — | — | "
+                 f"per run: {card_times} ms |")
     if "link_load" in c[0]:
         row(f"exec → GET / over a {args.link_rtt_ms:g} ms round trip (card included)", "dev",
             "link_get")
@@ -924,13 +942,13 @@ def report(args, samples, load_before, fresh, idle):
     lines += ["", "## Goals", ""]
     paint_ratio = (median_of(samples, "client", "paint") / median_of(samples, "minibrowser", "paint")
                    if "paint" in c[0] else float("nan"))
-    load_ratio = (median_of(samples, "client", "load", pause) /
+    load_ratio = (median_of(samples, "client", "load", "card") /
                   median_of(samples, "minibrowser", "load"))
     pss_ratio = (median_of(samples, "client", "pss_total") /
                  median_of(samples, "minibrowser", "pss_total"))
     lines += [
         f"- startup card, ratio ≤ 1.00: {paint_ratio:.2f} — {'met' if paint_ratio <= 1 else 'missed'}",
-        f"- app page load event (pause out), ratio ≤ 1.00: {load_ratio:.2f} — "
+        f"- app page load event (card's time out), ratio ≤ 1.00: {load_ratio:.2f} — "
         f"{'met' if load_ratio <= 1 else 'missed'}",
         f"- total PSS ≤ 0.65 × MiniBrowser: {pss_ratio:.2f} — {'met' if pss_ratio <= 0.65 else 'missed'}",
     ]

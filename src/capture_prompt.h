@@ -25,7 +25,9 @@ std::string capture_question(std::string_view host, capture_devices devices);
 enum class capture_answer { ask_user, deny };
 
 // One prompt at a time: a request that comes while a prompt is open is denied
-// at once rather than queued behind it.
+// at once rather than queued behind it. The engine itself holds a page's next
+// request until the open one is answered; what reaches the gate meanwhile comes
+// from a page that replaced the one whose prompt is still up.
 class capture_prompt_gate {
 public:
     // Called for every request; `ask_user` means the caller now shows a prompt

@@ -40,6 +40,18 @@ def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def holds_for(predicate, seconds, interval=0.1, what="condition"):
+    """Polls `predicate` for `seconds` and fails the first time it is false: for what
+    must not happen, watched for longer than the fault would take to show."""
+    deadline = time.monotonic() + seconds
+    while True:
+        if not predicate():
+            raise AssertionError(f"no longer true: {what}")
+        if time.monotonic() > deadline:
+            return
+        time.sleep(interval)
+
+
 class Display:
     """Uses $DISPLAY when set; otherwise starts a private Xvfb for the test process."""
 
@@ -79,6 +91,37 @@ class Display:
             cls._process.terminate()
             cls._process.wait(timeout=5)
             cls._process = None
+
+
+class MapWatch:
+    """Every window mapped as a child of the X display's root from now until `close`,
+    whoever maps it: seen by xev through the root's events, so it needs neither the
+    client's processes nor a window manager, and a window mapped for an instant counts."""
+
+    def __init__(self):
+        self.environment = dict(os.environ, DISPLAY=Display.ensure())
+        self._output = tempfile.NamedTemporaryFile(prefix="quolvex-xev-", suffix=".txt")
+        self._process = subprocess.Popen(
+            ["xev", "-root", "-event", "substructure", "-event", "property"],
+            env=self.environment, stdout=self._output, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        # xev prints nothing until an event comes: set a root property until it sees one.
+        def listening():
+            subprocess.run(["xprop", "-root", "-f", "_QUOLVEX_MAP_WATCH", "8s", "-set",
+                            "_QUOLVEX_MAP_WATCH", "ready"], env=self.environment, timeout=10)
+            return "PropertyNotify" in self._text()
+        wait_until(listening, timeout=10, interval=0.2, what="xev to listen on the root")
+
+    def _text(self):
+        with open(self._output.name, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def mapped(self):
+        return [line for line in self._text().splitlines() if line.startswith("MapNotify")]
+
+    def close(self):
+        _stop(self._process)
+        self._output.close()
 
 
 def free_port():
@@ -434,6 +477,25 @@ class SessionBus:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(timeout=5)
+
+
+def accessible_labels(bus, title):
+    """The texts of the labels in the windows named `title` (a pattern) of the clients on
+    `bus` (a SessionBus) that run with GTK_A11Y=atspi, as a screen reader gets them."""
+    environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus.address)
+    found = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                            "--object-path", "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"],
+                           env=environment, capture_output=True, text=True, timeout=20)
+    address = re.match(r"\('(.*)',\)", found.stdout.strip())
+    if address is None:
+        raise AssertionError(f"no accessibility bus: {found.stderr}")
+    environment["AT_SPI_BUS_ADDRESS"] = address.group(1)
+    # The system's Python has the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0).
+    listed = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "accessible_labels.py"), title],
+                            env=environment, capture_output=True, text=True, timeout=30)
+    if listed.returncode != 0:
+        raise AssertionError(f"accessible_labels.py failed: {listed.stderr}")
+    return listed.stdout.splitlines()
 
 
 RECORDER_DESKTOP = """[Desktop Entry]

@@ -9,7 +9,8 @@ import shutil
 import unittest
 
 from page_helpers import page, shown, settled_web_processes
-from rig import AppServer, ClientTestCase, free_port, self_signed_certificate, wait_until
+from rig import (AppServer, ClientTestCase, free_port, holds_for, self_signed_certificate,
+                 wait_until)
 
 REPORTING = {"QUOLVEX_DEV_REPORT_FAILURE_PAGE": "1"}
 
@@ -62,9 +63,9 @@ class FailurePageTest(ClientTestCase):
         window = client.wait_window(timeout=45)
         shown_page = self.wait_failure_page(client)
         server = self.listening_server(port)
-        # Nothing retries by itself here: only the click brings the app.
-        time.sleep(1.0)
-        self.assertEqual(server.requests, [])
+        # Nothing retries by itself here: the first timed retry would come 2 s after the
+        # failure page showed; only the click brings the app.
+        holds_for(lambda: not server.requests, 4.0, what="no request before the click")
         client.click(window, shown_page["buttonX"], shown_page["buttonY"],
                      (shown_page["width"], shown_page["height"]))
         app = server.wait_report(lambda f: f["kind"] == "history", timeout=20, what="the app after the click")

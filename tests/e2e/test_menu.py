@@ -4,13 +4,18 @@ moving between the page and the window."""
 import unittest
 
 from page_helpers import page
-from rig import ClientTestCase, wait_until
+from rig import ClientTestCase, SessionBus, accessible_labels, wait_until
 
 
 class MenuBar(ClientTestCase):
     def test_bar_above_a_1440_by_900_page_and_about_shows_name_and_version(self):
         self.server.page("/", page("App"))
-        client = self.start(url=self.server.origin + "/")
+        # Accessibility on (the rig turns it off elsewhere): the About dialog's labels are
+        # read as a screen reader reads them.
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        client = self.start(url=self.server.origin + "/", bus_address=bus.address,
+                            env={"GTK_A11Y": "atspi"})
         window = client.wait_window(timeout=45)
         first = self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45, what="the page")
         self.assertEqual((first["width"], first["height"]), (1440, 900))
@@ -29,6 +34,10 @@ class MenuBar(ClientTestCase):
         client.xdotool("mousemove", "--window", popover, "40", "22", "click", "1")
         client.wait_window("^About Quolvex$", timeout=10)
         self.assertEqual(len(client.windows("^About Quolvex$")), 1)
+        labels = wait_until(lambda: accessible_labels(bus, "^About Quolvex$"), timeout=20,
+                            what="the About dialog's labels")
+        self.assertIn("Quolvex", labels)
+        self.assertIn("0.1.3", labels)
 
 
 class Zoom(ClientTestCase):

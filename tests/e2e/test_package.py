@@ -1,8 +1,9 @@
 """The Debian package of the release build: packed with cpack, installed with apt,
 run from /usr/bin under Xvfb with the installed icon, then removed.
 
-Installing needs root (CI runs as root): as any other user, and when the package is
-already installed on the machine, the test exits with ctest's skip code 77.
+Installing needs root (CI runs as root): as any other user the test exits with ctest's
+skip code 77. A copy left installed (by a run that failed before its clean-up) is
+removed first.
 """
 
 import glob
@@ -31,10 +32,6 @@ def installed():
 
 if os.geteuid() != 0:
     print("e2e.test_package skipped: installing the package needs root", file=sys.stderr)
-    sys.exit(SKIP)
-if installed():
-    print(f"e2e.test_package skipped: {PACKAGE} is already installed on this machine",
-          file=sys.stderr)
     sys.exit(SKIP)
 
 
@@ -99,6 +96,8 @@ class InstalledPackage(unittest.TestCase):
                            capture_output=True, timeout=240)
 
     def test_install_run_remove(self):
+        self.remove_package()
+        self.assertFalse(installed(), f"the {PACKAGE} left installed could not be removed")
         deb = self.build_package()
         fields = run(["dpkg-deb", "-f", deb, "Package", "Version", "Maintainer", "Depends",
                       "Recommends"], timeout=30)

@@ -2,10 +2,9 @@
 
 import os
 import subprocess
-import time
 import unittest
 
-from rig import ClientTestCase, Display, descendants, pixels, wait_until
+from rig import ClientTestCase, Display, descendants, holds_for, pixels, wait_until
 
 # The scenarios change the display's keyboard map: never the user's own display.
 Display.private_only = True
@@ -100,8 +99,9 @@ class Typing(ClientTestCase):
 
     def test_misspelled_russian_and_english_words_are_marked_and_correct_ones_are_not(self):
         client, window, layout = self.open_page(NEUTRAL_LOCALE)
-        time.sleep(1.0)
-        self.assertFalse(spelling_library_loaded(client), "dictionaries read before any key")
+        # Watched long enough to catch a load put off by a timer rather than by the key.
+        holds_for(lambda: not spelling_library_loaded(client), 5.0,
+                  what="no dictionaries read before any key")
         self.type_lines(client, window, TYPED)
 
         def marks_on_both_misspelled_lines():

@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from rig import RELEASE_BINARY, AppServer, ClientTestCase, descendants, wait_until
+from rig import RELEASE_BINARY, AppServer, ClientTestCase, MapWatch, descendants, wait_until
 
 HTTPS_MESSAGE = "QUOLVEX_URL must be HTTPS (HTTP is allowed only for localhost in debug builds)"
 SETUP_PREFIX = "Failed to setup app: error encountered during setup hook: "
@@ -103,10 +103,13 @@ class RejectedUrl(ClientTestCase):
     def test_rejected_url_ends_with_101_and_no_window(self):
         for value, message in self.CASES:
             with self.subTest(value=value):
+                watch = MapWatch()
+                self.addCleanup(watch.close)
                 client = self.start(url=value)
                 self.assertEqual(client.wait_exit(), 101)
                 self.assertIn(SETUP_PREFIX + message + "\n", client.stderr())
-                self.assertEqual(client.windows("."), [])
+                self.assertEqual(watch.mapped(), [], "a window was mapped")
+                watch.close()
 
     def test_release_build_refuses_loopback_http(self):
         client = self.start(binary=RELEASE_BINARY, url=self.server.origin + "/some/path?q")

@@ -1,13 +1,14 @@
 """The startup page in the real engine: its status line, the replacement, the
 policy it is served with, and how it looks."""
 
+import base64
 import json
 import os
 import socket
 import subprocess
 import unittest
 
-from rig import ClientTestCase, Display, wait_until
+from rig import AppServer, ClientTestCase, Display, wait_until
 
 PAGE_HOST = os.environ.get("QUOLVEX_PAGE_HOST", "")
 PAGE_HOST_CSP = os.environ.get("QUOLVEX_PAGE_HOST_CSP", "")
@@ -72,19 +73,42 @@ class StatusLine(unittest.TestCase):
                 self.assertEqual(navigated, navigation)
 
 
+# A 1 x 1 GIF, served over http by a live loopback server: without the policy it loads.
+PIXEL = base64.b64decode("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")
+
+# Adds an image from `url` and waits (bounded) until it has loaded or failed and its
+# violation, if any, has been recorded.
+HTTP_IMAGE = """new Promise(function (done) {
+    var image = new Image(), settled = false, started = Date.now();
+    image.onload = image.onerror = function () { settled = true; };
+    image.src = %s;
+    document.body.appendChild(image);
+    (function look() {
+        var blocked = (window.violations || []).some(function (v) { return v.startsWith('img-src'); });
+        if ((settled && blocked) || Date.now() - started > 3000) done(image.naturalWidth);
+        else setTimeout(look, 20);
+    })();
+})"""
+
+
 class Policy(unittest.TestCase):
     def test_built_in_pages_are_held_to_their_policy(self):
-        _, facts = host_page(PAGE_HOST_CSP, expression="""[
+        server = AppServer()
+        self.addCleanup(server.close)
+        server.page("/pixel.gif", PIXEL, content_type="image/gif")
+        image_url = server.origin + "/pixel.gif"
+        _, facts = host_page(PAGE_HOST_CSP, expression=f"""[
             document.getElementById('data-image').naturalWidth,
-            document.getElementById('http-image').naturalWidth,
+            await {HTTP_IMAGE % json.dumps(image_url)},
             document.documentElement.dataset.inline || null,
             window.violations || null]""", wait_ms=800)
         data_width, http_width, inline, violations = facts
         self.assertEqual(data_width, 1, "the data: image did not load")
-        self.assertEqual(http_width, 0)
+        self.assertEqual(http_width, 0, "the http image loaded")
+        self.assertEqual(server.requests, [], "the http image was requested")
         self.assertIsNone(inline, "an inline script without a hash ran")
         self.assertIsNotNone(violations, "the page's own script did not run")
-        self.assertIn("img-src http://127.0.0.1:9/blocked.png", violations)
+        self.assertIn("img-src " + image_url, violations)
         self.assertTrue(any(v.startswith("script-src") for v in violations), violations)
 
 

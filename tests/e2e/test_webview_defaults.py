@@ -6,7 +6,7 @@ import time
 import unittest
 
 from page_helpers import page, shown
-from rig import ClientTestCase, wait_until
+from rig import ClientTestCase, holds_for, wait_until
 
 DRAG_SOURCE = os.environ.get("QUOLVEX_DRAG_SOURCE", "")
 
@@ -264,12 +264,27 @@ ask({video: true});
                    what="the dialog to close")
 
     def test_one_prompt_at_a_time_and_the_allow_button_wakes_late(self):
-        # Two requests at once: one prompt is shown, the other waits for it.
+        # The engine hands the client one request of a page at a time, but a page that
+        # goes elsewhere leaves its prompt up: the next page's request then comes while
+        # a prompt is open and is denied at once, with no second prompt beside the first.
+        # Once the test says so (/go answers), that page asks for the camera.
         self.server.page("/", page("App", """<script>
-[{video: true}, {audio: true}].forEach(function (constraints, index) {
+navigator.mediaDevices.getUserMedia({video: true});
+setTimeout(function () { location.href = '/next'; }, 1000);
+</script>"""))
+        self.server.page("/next", page("Next", """<script>
+function ask(constraints, then) {
   navigator.mediaDevices.getUserMedia(constraints).then(
-    function () { report({kind: 'media', index: index, granted: true}); },
-    function (e) { report({kind: 'media', index: index, granted: false, name: e.name}); });
+    function () { report({kind: 'media', asked: Object.keys(constraints), granted: true}); },
+    function (e) {
+      report({kind: 'media', asked: Object.keys(constraints), granted: false, name: e.name});
+      if (then) then();
+    });
+}
+ask({audio: true}, function wait() {
+  fetch('/go').then(function (answer) {
+    if (answer.ok) ask({video: true}); else setTimeout(wait, 200);
+  });
 });
 </script>"""))
         # The allow button's delay is stretched so that the click below surely falls in it.
@@ -277,29 +292,34 @@ ask({video: true});
                             env={"QUOLVEX_DEV_MOCK_CAPTURE_DEVICES": "1",
                                  "QUOLVEX_DEV_CAPTURE_ALLOW_DELAY_MS": "30000"})
         client.wait_window(timeout=45)
-        dialog = client.wait_window("^Запрос доступа$", timeout=45)
+        first = client.wait_window("^Запрос доступа$", timeout=45)
+        refused = self.server.wait_report(lambda f: f["kind"] == "media", timeout=30,
+                                          what="the next page's request answered")
+        self.assertEqual((refused["asked"], refused["granted"], refused["name"]),
+                         (["audio"], False, "NotAllowedError"))
+        self.assertEqual(client.windows("^Запрос доступа$"), [first])
 
-        # A click on the allow button while it is still inactive decides nothing, and
-        # no second prompt stands beside the first.
-        width, height = client.window_size(dialog)
-        client.xdotool("mousemove", "--window", dialog, str(width * 3 // 4), str(height - 15),
+        # Once the open prompt is answered, the next request gets one of its own.
+        deny(client, first)
+        self.server.page("/go", "go", content_type="text/plain")
+        second = wait_until(lambda: [w for w in client.windows("^Запрос доступа$") if w != first],
+                            timeout=20, what="the second prompt")[0]
+        with self.server._lock:
+            answered = len(self.server.reports)
+
+        # A click on its allow button while it is still inactive decides nothing.
+        width, height = client.window_size(second)
+        client.xdotool("mousemove", "--window", second, str(width * 3 // 4), str(height - 15),
                        "click", "1", check=False)
-        time.sleep(1.0)
-        self.assertEqual([f for f in self.server.reports if f["kind"] == "media"], [])
-        self.assertEqual(client.windows("^Запрос доступа$"), [dialog])
+        holds_for(lambda: len(self.server.reports) == answered and
+                  client.windows("^Запрос доступа$") == [second], 2.0,
+                  what="the prompt open and its request unanswered")
 
-        deny(client, dialog)
-        first = self.server.wait_report(lambda f: f["kind"] == "media", what="the first answer")
-        self.assertEqual((first["granted"], first["name"]), (False, "NotAllowedError"))
-        # Then the other request gets its own prompt.
-        second_dialog = wait_until(lambda: [w for w in client.windows("^Запрос доступа$") if w != dialog],
-                                   timeout=20, what="the second prompt")[0]
-        deny(client, second_dialog)
-        answers = wait_until(lambda: [f for f in self.server.reports if f["kind"] == "media"][1:] and
-                             [f for f in self.server.reports if f["kind"] == "media"],
-                             what="the second answer")
-        self.assertEqual(sorted(f["index"] for f in answers), [0, 1])
-        self.assertFalse(any(f["granted"] for f in answers))
+        deny(client, second)
+        last = self.server.wait_report(lambda f: f["kind"] == "media" and f["asked"] == ["video"],
+                                       what="the answer of the prompt")
+        self.assertEqual((last["granted"], last["name"]), (False, "NotAllowedError"))
+        self.assertFalse(any(f.get("granted") for f in self.server.reports))
 
 if __name__ == "__main__":
     unittest.main()

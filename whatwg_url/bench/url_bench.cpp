@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "checked_benchmarks.h"
 #include "whatwg/url.h"
 
 namespace {
@@ -125,10 +126,6 @@ const typical_set& typical_file() {
 }
 
 void run_typical_file(benchmark::State& state, const std::vector<input>& inputs) {
-    if (!typical_file().found) {
-        state.SkipWithError(("typical addresses not found: " + typical_path).c_str());
-        return;
-    }
     state.SetLabel(std::to_string(inputs.size()) + " addresses");
     run(state, inputs);
 }
@@ -170,10 +167,9 @@ void bm_accessors(benchmark::State& state) {
 
 BENCHMARK(bm_typical);
 BENCHMARK(bm_typical_ascii_https);
-BENCHMARK(bm_typical_file_ascii);
-BENCHMARK(bm_typical_file_idn);
-BENCHMARK(bm_urltestdata);
 BENCHMARK(bm_accessors);
+
+bool readable(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
 
 }  // namespace
 
@@ -190,9 +186,24 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
         }
     }
-    int count = static_cast<int>(rest.size());
-    benchmark::Initialize(&count, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The benchmarks over the input files are left out when a file is missing,
+    // and the program then ends with 77, which ctest reports as skipped.
+    bool inputs_missing = false;
+    if (typical_file().found) {
+        benchmark::RegisterBenchmark("bm_typical_file_ascii", bm_typical_file_ascii);
+        benchmark::RegisterBenchmark("bm_typical_file_idn", bm_typical_file_idn);
+    } else {
+        std::cout << "skipped: typical addresses not found: " << typical_path << "\n";
+        inputs_missing = true;
+    }
+    if (readable(testdata_path)) {
+        benchmark::RegisterBenchmark("bm_urltestdata", bm_urltestdata);
+    } else {
+        std::cout << "skipped: WPT inputs not found: " << testdata_path << "\n";
+        inputs_missing = true;
+    }
+    const int count = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
+    const int status = checked_benchmarks::run(count, rest.data());
+    return status == 0 && inputs_missing ? 77 : status;
 }

@@ -1,0 +1,32 @@
+# Runs a command that must refuse its input:
+#   cmake -DEXPECT=<text> -DOUTPUT=<file> -P ExpectRefusal.cmake <command> <arguments...>
+# Passes only when the command exits non-zero, prints EXPECT (on either stream)
+# and leaves no OUTPUT file behind.
+set(command)
+set(after_script FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+    if(after_script)
+        list(APPEND command "${CMAKE_ARGV${i}}")
+    elseif(CMAKE_ARGV${i} STREQUAL CMAKE_SCRIPT_MODE_FILE
+           OR CMAKE_ARGV${i} MATCHES "ExpectRefusal\\.cmake$")
+        set(after_script TRUE)
+    endif()
+endforeach()
+if(NOT command)
+    message(FATAL_ERROR "no command given")
+endif()
+
+file(REMOVE "${OUTPUT}")
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+message("${out}")
+if(status EQUAL 0)
+    message(FATAL_ERROR "the command exited 0 instead of refusing")
+endif()
+string(FIND "${out}" "${EXPECT}" found)
+if(found EQUAL -1)
+    message(FATAL_ERROR "the output lacks: ${EXPECT}")
+endif()
+if(EXISTS "${OUTPUT}")
+    message(FATAL_ERROR "the command refused but wrote ${OUTPUT}")
+endif()
