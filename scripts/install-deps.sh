@@ -19,9 +19,8 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 openssl
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus dbus-x11
-    at-spi2-core python3-gi gir1.2-atspi-2.0 libglib2.0-bin  # the About dialog read as a screen reader reads it
     openbox wmctrl weston  # the window manager and the Wayland compositor of the e2e suite
-    at-spi2-core python3-pyatspi  # the accessibility bus and the client the e2e suite reads it with
+    at-spi2-core python3-pyatspi libglib2.0-bin  # the accessibility bus, the reader of the e2e suite, gdbus
     desktop-file-utils appstream dpkg-dev
 )
 

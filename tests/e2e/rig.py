@@ -479,9 +479,13 @@ class SessionBus:
                 self.process.wait(timeout=5)
 
 
-def accessible_labels(bus, title):
-    """The texts of the labels in the windows named `title` (a pattern) of the clients on
-    `bus` (a SessionBus) that run with GTK_A11Y=atspi, as a screen reader gets them."""
+# The AT-SPI bindings (pyatspi) are Debian's, for Debian's own Python.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def accessibility_bus(bus):
+    """The address of the accessibility bus of `bus` (a SessionBus), which
+    at-spi2-core's launcher starts on request."""
     environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus.address)
     found = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
                             "--object-path", "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"],
@@ -489,13 +493,33 @@ def accessible_labels(bus, title):
     address = re.match(r"\('(.*)',\)", found.stdout.strip())
     if address is None:
         raise AssertionError(f"no accessibility bus: {found.stderr}")
-    environment["AT_SPI_BUS_ADDRESS"] = address.group(1)
-    # The system's Python has the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0).
-    listed = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "accessible_labels.py"), title],
-                            env=environment, capture_output=True, text=True, timeout=30)
-    if listed.returncode != 0:
-        raise AssertionError(f"accessible_labels.py failed: {listed.stderr}")
-    return listed.stdout.splitlines()
+    return address.group(1)
+
+
+def accessible_tree(bus, pid):
+    """The accessible tree of process `pid` (each node's role, name, showing state and
+    children) as a screen reader on `bus` gets it, or None while it is not there. The
+    client runs with GTK_A11Y=atspi."""
+    environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    environment.update(DBUS_SESSION_BUS_ADDRESS=bus.address,
+                       AT_SPI_BUS_ADDRESS=accessibility_bus(bus))
+    completed = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "atspi_tree.py"), str(pid)],
+                               env=environment, capture_output=True, text=True, timeout=60)
+    if completed.returncode != 0:
+        return None
+    return json.loads(completed.stdout)
+
+
+def accessible_nodes(tree, role=None, name=None):
+    """Every node of `tree` (depth first) with the given role and name."""
+    found = []
+    stack = [tree]
+    while stack:
+        node = stack.pop()
+        if (role is None or node["role"] == role) and (name is None or node["name"] == name):
+            found.append(node)
+        stack.extend(reversed(node["children"]))
+    return found
 
 
 RECORDER_DESKTOP = """[Desktop Entry]

@@ -2,34 +2,20 @@
 AT-SPI: the menu bar, the About dialog and the camera and microphone prompt.
 (The page itself reaches AT-SPI only from GTK 4.14 on.)"""
 
-import json
 import os
 import re
 import subprocess
 import unittest
 
 from page_helpers import page
-from rig import ClientTestCase, SessionBus, wait_until
+from rig import (SYSTEM_PYTHON, ClientTestCase, SessionBus, accessibility_bus, accessible_nodes,
+                 accessible_tree, wait_until)
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-# pyatspi is Debian's, for Debian's own Python.
-SYSTEM_PYTHON = "/usr/bin/python3"
 APP_ID = "com.quolvex.desktop"
 PROMPT = "Запрос доступа"
 # What GTK 4.8 calls a widget nobody named: its type.
 TYPE_NAME = re.compile(r"^(Gtk|WebKit)[A-Z]")
-
-
-def nodes(tree, role=None, name=None):
-    """Every node of `tree` (depth first) with the given role and name."""
-    found = []
-    stack = [tree]
-    while stack:
-        node = stack.pop()
-        if (role is None or node["role"] == role) and (name is None or node["name"] == name):
-            found.append(node)
-        stack.extend(reversed(node["children"]))
-    return found
+nodes = accessible_nodes
 
 
 def the(tree, role, name):
@@ -45,26 +31,13 @@ class AssistiveTechnology(ClientTestCase):
         return subprocess.run(["gdbus", "call", "--session", *arguments], env=environment,
                               capture_output=True, text=True, check=True, timeout=20).stdout
 
-    def accessible_tree(self, bus, a11y_address, pid):
-        """The client's tree as a screen reader on this session sees it, or None."""
-        environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        environment.update(DBUS_SESSION_BUS_ADDRESS=bus.address, AT_SPI_BUS_ADDRESS=a11y_address)
-        completed = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "atspi_tree.py"), str(pid)],
-                                   env=environment, capture_output=True, text=True, timeout=60)
-        if completed.returncode != 0:
-            return None
-        return json.loads(completed.stdout)
-
     def test_menu_bar_about_dialog_and_capture_prompt_carry_names_and_roles(self):
         probe = subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True,
                                timeout=30)
         self.assertEqual(probe.returncode, 0, "pyatspi is missing: scripts/install-deps.sh --test")
         bus = SessionBus()
         self.addCleanup(bus.close)
-        # The a11y bus of this session, started by at-spi2-core's launcher on request.
-        reply = self.gdbus(bus, "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                           "--method", "org.a11y.Bus.GetAddress")
-        a11y_address = re.fullmatch(r"\('(.*)',\)", reply.strip()).group(1)
+        a11y_address = accessibility_bus(bus)
 
         self.server.page("/", page("App", "<script>navigator.mediaDevices.getUserMedia("
                                           "{video: true, audio: true});</script>"))
@@ -80,7 +53,7 @@ class AssistiveTechnology(ClientTestCase):
         client.wait_window("^About Quolvex$", timeout=20)
 
         def complete():
-            tree = self.accessible_tree(bus, a11y_address, client.client_pid())
+            tree = accessible_tree(bus, client.client_pid())
             names = [child["name"] for child in tree["children"]] if tree else []
             return tree if {"Quolvex", "About Quolvex", PROMPT} <= set(names) else None
         tree = wait_until(complete, timeout=60, interval=0.5, what="the three windows on AT-SPI")

@@ -4,7 +4,7 @@ moving between the page and the window."""
 import unittest
 
 from page_helpers import page
-from rig import ClientTestCase, SessionBus, accessible_labels, wait_until
+from rig import ClientTestCase, SessionBus, accessible_nodes, accessible_tree, wait_until
 
 
 class MenuBar(ClientTestCase):
@@ -34,8 +34,13 @@ class MenuBar(ClientTestCase):
         client.xdotool("mousemove", "--window", popover, "40", "22", "click", "1")
         client.wait_window("^About Quolvex$", timeout=10)
         self.assertEqual(len(client.windows("^About Quolvex$")), 1)
-        labels = wait_until(lambda: accessible_labels(bus, "^About Quolvex$"), timeout=20,
-                            what="the About dialog's labels")
+
+        def about_labels():
+            tree = accessible_tree(bus, client.client_pid())
+            dialogs = accessible_nodes(tree, name="About Quolvex") if tree else []
+            return [label["name"] for dialog in dialogs
+                    for label in accessible_nodes(dialog, "label")]
+        labels = wait_until(about_labels, timeout=20, what="the About dialog's labels")
         self.assertIn("Quolvex", labels)
         self.assertIn("0.1.3", labels)
 
