@@ -14,7 +14,8 @@ packages=(
     python3 openssl
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus dbus-x11
     openbox wmctrl weston  # the window manager and the Wayland compositor of the e2e suite
-    desktop-file-utils appstream dpkg-dev
+    desktop-file-utils appstream dpkg-dev lintian librsvg2-bin  # the package checks
+    scdoc  # the manual page
 )
 
 missing=()
