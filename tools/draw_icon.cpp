@@ -289,8 +289,8 @@ bool write_svg(const std::string& path) {
         << "  <rect x=\"" << square_min << "\" y=\"" << square_min << "\" width=\""
         << square_max - square_min << "\" height=\"" << square_max - square_min << "\" rx=\""
         << corner_radius << "\" fill=\"" << colour_text(fill_colour) << "\"/>\n"
-        << "  <rect x=\"" << square_min + inset << "\" y=\"" << square_min + inset
-        << "\" width=\"" << square_max - square_min - 2 * inset << "\" height=\""
+        << "  <rect x=\"" << square_min + inset << "\" y=\"" << square_min + inset << "\" width=\""
+        << square_max - square_min - 2 * inset << "\" height=\""
         << square_max - square_min - 2 * inset << "\" rx=\"" << corner_radius - inset
         << "\" fill=\"none\" stroke=\"" << colour_text(edge_colour) << "\" stroke-width=\""
         << edge_width << "\"/>\n"
