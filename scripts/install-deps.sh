@@ -11,6 +11,7 @@ run_packages=(
     libgtk-4-dev libwebkitgtk-6.0-dev libenchant-2-dev
     hunspell-ru hunspell-en-us  # the dictionaries of spell checking (recommended by the package)
     libicu-dev libbrotli-dev nlohmann-json3-dev
+    scdoc  # the manual page, built with the executable
 )
 
 test_packages=(
@@ -21,7 +22,7 @@ test_packages=(
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus dbus-x11
     openbox wmctrl weston  # the window manager and the Wayland compositor of the e2e suite
     at-spi2-core python3-pyatspi libglib2.0-bin  # the accessibility bus, the reader of the e2e suite, gdbus
-    desktop-file-utils appstream dpkg-dev
+    desktop-file-utils appstream dpkg-dev lintian librsvg2-bin  # the package checks
 )
 
 packages=()

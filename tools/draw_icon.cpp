@@ -11,6 +11,8 @@
 //                                   (run by the build; the output is never committed)
 //   draw_icon icon-set <folder>     the PNG sizes 16 to 512 and icon.icns
 //                                   (run by hand; the set is committed for packaging)
+//   draw_icon svg <output.svg>      the same shapes as a scalable image (run by the
+//                                   build for the package; never committed)
 
 #include <png.h>
 
@@ -210,7 +212,7 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 bool write_icon_set(const std::string& folder) {
-    for (const int size : {16, 32, 64, 128, 256, 512}) {
+    for (const int size : {16, 32, 48, 64, 128, 256, 512}) {
         const auto png = encode_png(size);
         const auto name = folder + "/" + std::to_string(size) + "x" + std::to_string(size) + ".png";
         if (png.empty() || !write_file(name, png)) return false;
@@ -239,6 +241,77 @@ bool write_icon_set(const std::string& folder) {
     return write_file(folder + "/icon.icns", icns);
 }
 
+// The shapes of colour_at as SVG, in the units of the 512-pixel canvas and in the
+// same painting order, so that a renderer draws what the bitmaps show.
+bool write_svg(const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const auto colour_text = [](const colour& c) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<unsigned>(c.r),
+                      static_cast<unsigned>(c.g), static_cast<unsigned>(c.b));
+        return std::string(text);
+    };
+    const auto point = [&](double x, double y) { out << x << ',' << y; };
+
+    // The edge line lies inside the outline: a stroke centred half its width in.
+    const double inset = edge_width / 2;
+    const double q_cx = (q_left + q_right) / 2, q_cy = (mark_top + mark_bottom) / 2;
+    const double q_rx = (q_right - q_left) / 2, q_ry = (mark_bottom - mark_top) / 2;
+    const auto ellipse = [&](double rx, double ry) {
+        out << 'M';
+        point(q_cx - rx, q_cy);
+        for (const double across : {2 * rx, -2 * rx}) {
+            out << 'a';
+            point(rx, ry);
+            out << " 0 1 0 ";
+            point(across, 0);
+        }
+        out << 'Z';
+    };
+    const double half = stroke_vertical / 2 + 3.0;
+    const auto band = [&](double top_centre, double bottom_centre) {
+        out << "    <polygon points=\"";
+        point(top_centre - half, mark_top);
+        out << ' ';
+        point(top_centre + half, mark_top);
+        out << ' ';
+        point(bottom_centre + half, mark_bottom);
+        out << ' ';
+        point(bottom_centre - half, mark_bottom);
+        out << "\"/>\n";
+    };
+
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << canvas << "\" height=\""
+        << canvas << "\" viewBox=\"0 0 " << canvas << ' ' << canvas << "\">\n"
+        << "  <defs><clipPath id=\"above-baseline\"><rect width=\"" << canvas << "\" height=\""
+        << mark_bottom << "\"/></clipPath></defs>\n"
+        << "  <rect x=\"" << square_min << "\" y=\"" << square_min << "\" width=\""
+        << square_max - square_min << "\" height=\"" << square_max - square_min << "\" rx=\""
+        << corner_radius << "\" fill=\"" << colour_text(fill_colour) << "\"/>\n"
+        << "  <rect x=\"" << square_min + inset << "\" y=\"" << square_min + inset << "\" width=\""
+        << square_max - square_min - 2 * inset << "\" height=\""
+        << square_max - square_min - 2 * inset << "\" rx=\"" << corner_radius - inset
+        << "\" fill=\"none\" stroke=\"" << colour_text(edge_colour) << "\" stroke-width=\""
+        << edge_width << "\"/>\n"
+        << "  <g fill=\"" << colour_text(mark_colour) << "\">\n"
+        << "    <path fill-rule=\"evenodd\" d=\"";
+    ellipse(q_rx, q_ry);
+    ellipse(q_rx - stroke_vertical, q_ry - stroke_horizontal);
+    out << "\"/>\n"
+        << "    <line x1=\"" << q_cx + 0.25 * q_rx << "\" y1=\"" << q_cy + 0.3 * q_ry << "\" x2=\""
+        << q_right - 4.0 << "\" y2=\"" << mark_bottom - 6.0 << "\" stroke=\""
+        << colour_text(mark_colour) << "\" stroke-width=\"" << stroke_horizontal
+        << "\" stroke-linecap=\"round\" clip-path=\"url(#above-baseline)\"/>\n";
+    band(x_left + half, x_right - half);
+    band(x_right - half, x_left + half);
+    out << "  </g>\n"
+        << "  <circle cx=\"" << dot_x << "\" cy=\"" << dot_y << "\" r=\"" << dot_radius
+        << "\" fill=\"" << colour_text(dot_colour) << "\"/>\n"
+        << "</svg>\n";
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,8 +321,11 @@ int main(int argc, char** argv) {
         written = write_pixels_source(argv[2]);
     } else if (mode == "icon-set") {
         written = write_icon_set(argv[2]);
+    } else if (mode == "svg") {
+        written = write_svg(argv[2]);
     } else {
-        std::cerr << "usage: draw_icon pixels <output.cpp> | draw_icon icon-set <folder>\n";
+        std::cerr << "usage: draw_icon pixels <output.cpp> | draw_icon icon-set <folder> | "
+                     "draw_icon svg <output.svg>\n";
         return 2;
     }
     if (!written) {

@@ -18,8 +18,7 @@ gboolean return_focus_to_web_view(gpointer web_view) noexcept {
     return G_SOURCE_REMOVE;
 }
 
-void on_web_view_focus_notify(GtkEventControllerFocus* controller, GParamSpec*,
-                              gpointer) noexcept {
+void on_web_view_focus_notify(GtkEventControllerFocus* controller, GParamSpec*, gpointer) noexcept {
     if (!gtk_event_controller_focus_contains_focus(controller) ||
         gtk_event_controller_focus_is_focus(controller)) {
         return;

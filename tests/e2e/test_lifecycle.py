@@ -11,6 +11,8 @@ import unittest
 from page_helpers import page, settled_web_processes, shown
 from rig import ClientTestCase, SessionBus, make_home, wait_until
 
+APP_ID = "com.quolvex.desktop"
+
 
 class Ending(ClientTestCase):
     def test_control_q_and_control_w_end_with_status_0(self):
@@ -83,6 +85,40 @@ report({kind: 'written', token: token});
         kept[previous_how] += (stored["cookie"], stored["local"]) == (previous, previous)
         print(f"\nwrites kept per way of ending ({rounds} rounds each): {kept}", file=sys.stderr)
         self.assertEqual(kept, {"ctrl+q": rounds, "ctrl+w": rounds, "SIGTERM": rounds})
+
+    def test_the_login_lives_in_the_data_folder_and_removing_it_signs_out(self):
+        """The manual page's reset: the login is kept in $XDG_DATA_HOME/<application id>;
+        removing the cache folder keeps it, removing the data folder ends it."""
+        self.server.page("/", page("App", """<script>
+var cookie = (document.cookie.match(/(?:^|; )login=([^;]*)/) || [])[1] || null;
+report({kind: 'stored', cookie: cookie, local: localStorage.getItem('login')});
+document.cookie = 'login=kept; max-age=86400; path=/';
+localStorage.setItem('login', 'kept');
+report({kind: 'written'});
+</script>"""))
+        home = make_home()
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        data = os.path.join(home, "data", APP_ID)
+        cache = os.path.join(home, "cache", APP_ID)
+
+        def run_once():
+            self.server.reports.clear()
+            client = self.start(url=self.server.origin + "/", home=home)
+            window = client.wait_window(timeout=45)
+            stored = self.server.wait_report(lambda f: f["kind"] == "stored", timeout=45,
+                                             what="the stored login")
+            self.server.wait_report(lambda f: f["kind"] == "written", what="the write")
+            client.key(window, "ctrl+q")
+            self.assertEqual(client.wait_exit(timeout=20), 0)
+            return stored["cookie"], stored["local"]
+
+        self.assertEqual(run_once(), (None, None))
+        self.assertTrue(os.path.isfile(os.path.join(data, "cookies.sqlite")))
+        self.assertTrue(os.path.isdir(cache))
+        shutil.rmtree(cache)
+        self.assertEqual(run_once(), ("kept", "kept"), "removing the cache folder signed out")
+        shutil.rmtree(data)
+        self.assertEqual(run_once(), (None, None), "removing the data folder kept the login")
 
     def test_sigint_and_sighup_end_with_status_0(self):
         self.server.page("/", page("App"))
