@@ -12,7 +12,6 @@
 #include "application_context.h"
 #include "setup_hook.h"
 #include "startup.h"
-#include "window_shell.h"
 
 namespace quolvex {
 namespace {
@@ -41,8 +40,7 @@ std::string os_error_text(int code) {
 
 // Returns the exit status. Every object of the start-up lives in this frame or
 // below, so all of it is released before the process ends.
-int run_client(context_factory create) {
-    auto builder = default_application_builder();
+int run_client(std::unique_ptr<application_builder> builder, context_factory create) {
     builder->setup(setup_main_window);
 
     auto created = create_context_on_thread(std::move(create));
@@ -96,12 +94,12 @@ result<std::optional<application_context>> create_context_on_thread(context_fact
     return std::move(work.context);
 }
 
-void run() {
-    run([] { return create_context(built_in_asset_table()); });
+void run(std::unique_ptr<application_builder> shell) {
+    run(std::move(shell), [] { return create_context(built_in_asset_table()); });
 }
 
-void run(context_factory create) {
-    const int exit_status = run_client(std::move(create));
+void run(std::unique_ptr<application_builder> shell, context_factory create) {
+    const int exit_status = run_client(std::move(shell), std::move(create));
     std::fflush(stdout);
     if (exit_status != 0) std::exit(exit_status);
 }

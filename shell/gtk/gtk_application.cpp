@@ -253,12 +253,9 @@ private:
 };
 
 }  // namespace
-}  // namespace quolvex::gtk
 
-namespace quolvex {
-
-std::unique_ptr<application_builder> default_application_builder() {
-    return std::make_unique<gtk::gtk_application_builder>();
+std::unique_ptr<application_builder> make_application_builder() {
+    return std::make_unique<gtk_application_builder>();
 }
 
-}  // namespace quolvex
+}  // namespace quolvex::gtk
