@@ -7,8 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "gobject_ptr.h"
-#include "gtk_application.h"
+#include "default_handler.h"
 #include "navigation.h"
+#include "setup_failure.h"
 #include "startup_timeline.h"
 
 namespace quolvex::gtk {
