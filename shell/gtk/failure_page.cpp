@@ -69,12 +69,6 @@ const char* kind_name(failure_kind kind) {
     return "network";
 }
 
-bool is_local_page(const char* uri) {
-    const std::string_view address = uri != nullptr ? uri : "";
-    return address.starts_with(local_page_scheme) &&
-           address.substr(local_page_scheme.size()).starts_with(":");
-}
-
 // The engine's error in the failure page's terms; nothing for what is not a
 // failure of the network (a cancelled load, a refused navigation, a download).
 std::optional<load_error> network_failure(const GError* error, bool network_available) {
@@ -268,7 +262,7 @@ private:
         }
         stop_timer();
         const bool page_alive = webkit_web_view_get_is_web_process_responsive(web_view_) &&
-                                is_local_page(committed_.c_str());
+                                is_local_page(committed_);
         if (page_alive) {
             // In place of the startup page, which then leaves no history entry.
             replace_in_page(std::string(failure_page_address));
