@@ -18,7 +18,7 @@ namespace {
 
 struct context_thread_work {
     context_factory factory;
-    std::optional<application_context> context;
+    result<application_context> context = error{error_kind::platform, "no context was made"};
 };
 
 void* create_context_entry(void* argument) noexcept {
@@ -27,9 +27,9 @@ void* create_context_entry(void* argument) noexcept {
     try {
         work.context = work.factory();
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "thread '%s' failed: %s\n", context_thread_name, failure.what());
+        work.context = error{error_kind::platform, failure.what()};
     } catch (...) {
-        std::fprintf(stderr, "thread '%s' failed\n", context_thread_name);
+        work.context = error{error_kind::platform, "unknown exception"};
     }
     return nullptr;
 }
@@ -45,17 +45,18 @@ int run_client(std::unique_ptr<application_builder> builder, context_factory cre
 
     auto created = create_context_on_thread(std::move(create));
     if (!created) {
-        report_startup_failure(created.error().message);
+        report_startup_failure(startup_step::context_thread, created.error().message);
         return startup_failure_exit_status;
     }
     if (!created.value()) {
-        report_startup_failure(context_creation_failed_line);
+        // Nothing of the start-up is released: the process ends here.
+        report_startup_failure(startup_step::context_creation, created.value().error().message);
         std::_Exit(startup_failure_exit_status);
     }
 
-    auto ran = builder->run(std::move(*created.value()));
+    auto ran = builder->run(std::move(created.value()).value());
     if (!ran) {
-        report_startup_failure("failed to run Quolvex desktop application: " + ran.error().message);
+        report_startup_failure(startup_step::shell_run, ran.error().message);
         return startup_failure_exit_status;
     }
     return ran.value();
@@ -63,12 +64,35 @@ int run_client(std::unique_ptr<application_builder> builder, context_factory cre
 
 }  // namespace
 
-void report_startup_failure(std::string_view line) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+std::vector<std::string> startup_failure_lines(startup_step step, std::string_view message) {
+    switch (step) {
+        case startup_step::context_thread: return {std::string(message)};
+        case startup_step::context_creation:
+            return {
+                std::string("thread '") + context_thread_name + "' failed: " + std::string(message),
+                std::string(context_creation_failed_line)};
+        case startup_step::shell_run:
+            return {"failed to run Quolvex desktop application: " + std::string(message)};
+        case startup_step::setup_hook:
+            return {"Failed to setup app: error encountered during setup hook: " +
+                    std::string(message)};
+    }
+    return {std::string(message)};
 }
 
-result<std::optional<application_context>> create_context_on_thread(context_factory factory,
-                                                                    std::size_t stack_size) {
+void report_startup_failure(startup_step step, std::string_view message) noexcept {
+    try {
+        for (const std::string& line : startup_failure_lines(step, message)) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    } catch (...) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    }
+    std::fflush(stderr);
+}
+
+result<result<application_context>> create_context_on_thread(context_factory factory,
+                                                             std::size_t stack_size) {
     const auto unable = [](int code) {
         return error{error_kind::platform,
                      "unable to create thread with 8MiB stack: " + os_error_text(code)};
@@ -84,7 +108,7 @@ result<std::optional<application_context>> create_context_on_thread(context_fact
         return unable(code);
     }
 
-    context_thread_work work{std::move(factory), std::nullopt};
+    context_thread_work work{std::move(factory)};
     pthread_t thread;
     if (const int code = pthread_create(&thread, &attributes, create_context_entry, &work);
         code != 0) {

@@ -261,8 +261,8 @@ private:
             return;
         }
         stop_timer();
-        const bool page_alive = webkit_web_view_get_is_web_process_responsive(web_view_) &&
-                                is_local_page(committed_);
+        const bool page_alive =
+            webkit_web_view_get_is_web_process_responsive(web_view_) && is_local_page(committed_);
         if (page_alive) {
             // In place of the startup page, which then leaves no history entry.
             replace_in_page(std::string(failure_page_address));

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app_icon.h"
-#include "default_handler.h"
 #include "application_context.h"
+#include "default_handler.h"
 #include "gobject_ptr.h"
 #include "main_window.h"
 #include "menu.h"

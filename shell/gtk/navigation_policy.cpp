@@ -6,8 +6,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "gobject_ptr.h"
 #include "default_handler.h"
+#include "gobject_ptr.h"
 #include "navigation.h"
 #include "setup_failure.h"
 #include "startup_timeline.h"
