@@ -2,16 +2,16 @@
 
 #include <gio/gio.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "crash_limit.h"
 #include "dev_settings.h"
+#include "failure_recovery.h"
 #include "gobject_ptr.h"
 #include "load_failure.h"
+#include "local_page.h"
 #include "user_script.h"
 
 namespace quolvex::gtk {
@@ -55,51 +55,43 @@ return JSON.stringify({
 )js";
 #endif
 
-const char* kind_name(failure_kind kind) {
-    switch (kind) {
-        case failure_kind::offline: return "offline";
-        case failure_kind::name_not_found: return "name-not-found";
-        case failure_kind::refused: return "refused";
-        case failure_kind::reset: return "reset";
-        case failure_kind::timed_out: return "timed-out";
-        case failure_kind::network: return "network";
-        case failure_kind::certificate: return "certificate";
-        case failure_kind::stopped: return "stopped";
-    }
-    return "network";
-}
-
-// The engine's error in the failure page's terms; nothing for what is not a
-// failure of the network (a cancelled load, a refused navigation, a download).
-std::optional<load_error> network_failure(const GError* error, bool network_available) {
-    if (error == nullptr) return std::nullopt;
+// The engine's error in the terms of the failure page's decisions.
+engine_load_error engine_error_of(const GError* error) {
     if (error->domain == WEBKIT_NETWORK_ERROR) {
-        if (error->code == WEBKIT_NETWORK_ERROR_TRANSPORT ||
-            error->code == WEBKIT_NETWORK_ERROR_FAILED) {
-            return network_available ? load_error::other : load_error::offline;
-        }
-        return std::nullopt;
+        return error->code == WEBKIT_NETWORK_ERROR_TRANSPORT ||
+                       error->code == WEBKIT_NETWORK_ERROR_FAILED
+                   ? engine_load_error::transport
+                   : engine_load_error::other_network;
     }
     if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
         error->domain == WEBKIT_MEDIA_ERROR) {
-        return std::nullopt;
+        return engine_load_error::not_a_load;
     }
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return std::nullopt;
-    if (!network_available) return load_error::offline;
-    if (error->domain == G_RESOLVER_ERROR) return load_error::name_not_found;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return engine_load_error::cancelled;
+    }
+    if (error->domain == G_RESOLVER_ERROR) return engine_load_error::name_not_resolved;
     if (error->domain == G_IO_ERROR) {
         switch (error->code) {
-            case G_IO_ERROR_CONNECTION_REFUSED: return load_error::refused;
-            case G_IO_ERROR_TIMED_OUT: return load_error::timed_out;
-            case G_IO_ERROR_HOST_NOT_FOUND: return load_error::name_not_found;
+            case G_IO_ERROR_CONNECTION_REFUSED: return engine_load_error::refused;
+            case G_IO_ERROR_TIMED_OUT: return engine_load_error::timed_out;
+            case G_IO_ERROR_HOST_NOT_FOUND: return engine_load_error::host_not_found;
             case G_IO_ERROR_NETWORK_UNREACHABLE:
-            case G_IO_ERROR_HOST_UNREACHABLE: return load_error::offline;
+            case G_IO_ERROR_HOST_UNREACHABLE: return engine_load_error::unreachable;
             case G_IO_ERROR_CONNECTION_CLOSED:  // also the broken pipe
-            case G_IO_ERROR_NOT_CONNECTED: return load_error::reset;
-            default: return load_error::other;
+            case G_IO_ERROR_NOT_CONNECTED: return engine_load_error::broken_off;
+            default: return engine_load_error::other_io;
         }
     }
-    return load_error::other;
+    return engine_load_error::other;
+}
+
+process_end process_end_of(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return process_end::asked_by_client;
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return process_end::memory_limit;
+        default: return process_end::crashed;
+    }
 }
 
 certificate_problems problems_of(GTlsCertificateFlags flags) {
@@ -147,8 +139,11 @@ public:
                                             gpointer data) noexcept {
         auto& self = *static_cast<failure_page_controller*>(data);
         try {
-            if (failing_uri == nullptr || is_local_page(failing_uri)) return FALSE;
-            const auto cause = network_failure(error, self.network_available());
+            if (failing_uri == nullptr || error == nullptr || is_local_page(failing_uri)) {
+                return FALSE;
+            }
+            const auto cause =
+                classify_load_error(engine_error_of(error), self.network_available());
             if (!cause) return FALSE;
             self.show(describe_load_error(*cause, failing_uri), failing_uri);
             return TRUE;
@@ -201,22 +196,16 @@ public:
                                                    gpointer data) noexcept {
         auto& self = *static_cast<failure_page_controller*>(data);
         try {
-            // An ending the client asked for is left alone.
-            if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-            // The failure page itself is the client's own: bring it back as it was.
-            if (self.failure_page_committed_) {
-                webkit_web_view_reload(web_view);
-                return;
-            }
-            const std::string page = self.committed_;
-            if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
-                self.show(describe_stopped_page(stop_reason::out_of_memory, page), page);
-                return;
-            }
-            if (self.crashes_.record(crash_limit::clock::now()) == crash_response::reload) {
-                webkit_web_view_reload(web_view);
-            } else {
-                self.show(describe_stopped_page(stop_reason::crashed_repeatedly, page), page);
+            const recovery answer = self.crashes_.answer(
+                process_end_of(reason), self.failure_page_committed_, crash_limit::clock::now());
+            switch (answer.what) {
+                case recovery::action::nothing: break;
+                case recovery::action::reload: webkit_web_view_reload(web_view); break;
+                case recovery::action::show_failure_page: {
+                    const std::string page = self.committed_;
+                    self.show(describe_stopped_page(answer.reason, page), page);
+                    break;
+                }
             }
         } catch (...) {
             webkit_web_view_reload(web_view);
@@ -285,16 +274,16 @@ private:
         g_variant_dict_insert(&arguments, "title", "s", failure_->title.c_str());
         g_variant_dict_insert(&arguments, "status", "s", failure_->status.c_str());
         g_variant_dict_insert(&arguments, "host", "s", failure_->host.c_str());
-        g_variant_dict_insert(&arguments, "kind", "s", kind_name(failure_->kind));
+        g_variant_dict_insert(&arguments, "kind", "s",
+                              std::string(failure_kind_name(failure_->kind)).c_str());
         g_variant_dict_insert(&arguments, "target", "s", target_.c_str());
         g_variant_dict_insert(&arguments, "attempt", "u", attempt_);
         webkit_web_view_call_async_javascript_function(
             web_view_, fill_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
             nullptr, report_ ? on_filled : nullptr, report_ ? this : nullptr);
-        if (retries_by_itself(failure_->kind) && timed_retries_ && timer_ == 0) {
-            const auto delay =
-                std::chrono::duration_cast<std::chrono::milliseconds>(retry_delay(attempt_));
-            timer_ = g_timeout_add(static_cast<guint>(delay.count()), on_retry_timer, this);
+        const auto pause = next_retry_pause(failure_->kind, attempt_, timed_retries_);
+        if (pause && timer_ == 0) {
+            timer_ = g_timeout_add(static_cast<guint>(pause->count()), on_retry_timer, this);
         }
     }
 
@@ -380,7 +369,7 @@ private:
     unsigned attempt_ = 0;
     std::string committed_;
     bool failure_page_committed_ = false;
-    crash_limit crashes_;
+    crash_recovery crashes_;
     bool report_ = false;
     bool timed_retries_ = true;
 };
