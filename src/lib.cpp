@@ -18,18 +18,18 @@ namespace {
 
 struct context_thread_work {
     context_factory factory;
-    result<application_context> context = error{error_kind::platform, "no context was made"};
+    context_thread_outcome& outcome;
 };
 
 void* create_context_entry(void* argument) noexcept {
     auto& work = *static_cast<context_thread_work*>(argument);
     pthread_setname_np(pthread_self(), context_thread_name);
     try {
-        work.context = work.factory();
+        work.outcome.created = work.factory();
     } catch (const std::exception& failure) {
-        work.context = error{error_kind::platform, failure.what()};
+        work.outcome.created = error{error_kind::platform, failure.what()};
     } catch (...) {
-        work.context = error{error_kind::platform, "unknown exception"};
+        work.outcome.created = error{error_kind::platform, "unknown exception"};
     }
     return nullptr;
 }
@@ -43,18 +43,18 @@ std::string os_error_text(int code) {
 int run_client(std::unique_ptr<application_builder> builder, context_factory create) {
     builder->setup(setup_main_window);
 
-    auto created = create_context_on_thread(std::move(create));
-    if (!created) {
-        report_startup_failure(startup_step::context_thread, created.error().message);
+    auto outcome = create_context_on_thread(std::move(create));
+    if (outcome.not_started) {
+        report_startup_failure(startup_step::context_thread, outcome.not_started->message);
         return startup_failure_exit_status;
     }
-    if (!created.value()) {
+    if (!outcome.created) {
         // Nothing of the start-up is released: the process ends here.
-        report_startup_failure(startup_step::context_creation, created.value().error().message);
+        report_startup_failure(startup_step::context_creation, outcome.created.error().message);
         std::_Exit(startup_failure_exit_status);
     }
 
-    auto ran = builder->run(std::move(created.value()).value());
+    auto ran = builder->run(std::move(outcome.created).value());
     if (!ran) {
         report_startup_failure(startup_step::shell_run, ran.error().message);
         return startup_failure_exit_status;
@@ -91,11 +91,13 @@ void report_startup_failure(startup_step step, std::string_view message) noexcep
     std::fflush(stderr);
 }
 
-result<result<application_context>> create_context_on_thread(context_factory factory,
-                                                             std::size_t stack_size) {
-    const auto unable = [](int code) {
-        return error{error_kind::platform,
-                     "unable to create thread with 8MiB stack: " + os_error_text(code)};
+context_thread_outcome create_context_on_thread(context_factory factory, std::size_t stack_size) {
+    context_thread_outcome outcome;
+    const auto unable = [&outcome](int code) {
+        outcome.not_started =
+            error{error_kind::platform,
+                  "unable to create thread with 8MiB stack: " + os_error_text(code)};
+        return std::move(outcome);
     };
 
     pthread_attr_t attributes;
@@ -108,14 +110,14 @@ result<result<application_context>> create_context_on_thread(context_factory fac
         return unable(code);
     }
 
-    context_thread_work work{std::move(factory)};
+    context_thread_work work{std::move(factory), outcome};
     pthread_t thread;
     if (const int code = pthread_create(&thread, &attributes, create_context_entry, &work);
         code != 0) {
         return unable(code);
     }
     pthread_join(thread, nullptr);
-    return std::move(work.context);
+    return outcome;
 }
 
 void run(std::unique_ptr<application_builder> shell) {

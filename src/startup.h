@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +33,17 @@ void report_startup_failure(startup_step step, std::string_view message) noexcep
 
 using context_factory = std::function<result<application_context>()>;
 
+// What became of the context creation thread.
+struct context_thread_outcome {
+    // The thread could not be started.
+    std::optional<error> not_started;
+    // What the factory gave when the thread ran; a factory that threw gives its
+    // exception's text.
+    result<application_context> created = error{error_kind::platform, "no context was made"};
+};
+
 // Runs `factory` on a new thread with an explicit 8 MiB stack and waits for it.
-// The outer error is a thread that could not be started; the inner result is
-// what the factory gave, a factory that threw giving its exception's text.
-result<result<application_context>> create_context_on_thread(
-    context_factory factory, std::size_t stack_size = context_thread_stack_size);
+context_thread_outcome create_context_on_thread(context_factory factory,
+                                                std::size_t stack_size = context_thread_stack_size);
 
 }  // namespace quolvex

@@ -21,8 +21,8 @@ TEST(ContextCreationThread, RunsTheFactoryOnAThreadWithAnEightMebibyteStack) {
         name = buffer;
         return result<application_context>(application_context{});
     });
-    ASSERT_TRUE(created);
-    EXPECT_TRUE(created.value());
+    EXPECT_FALSE(created.not_started);
+    EXPECT_TRUE(created.created);
     EXPECT_EQ(stack_size, 8u * 1024 * 1024);
     EXPECT_EQ(name, context_thread_name);
 }
@@ -31,24 +31,25 @@ TEST(ContextCreationThread, AFailingFactoryHandsItsErrorBackUnchanged) {
     const error failure{error_kind::invalid_input, "version does not parse"};
     auto returned =
         create_context_on_thread([&]() -> result<application_context> { return failure; });
-    ASSERT_TRUE(returned);
-    ASSERT_FALSE(returned.value());
-    EXPECT_EQ(returned.value().error(), failure);
+    EXPECT_FALSE(returned.not_started);
+    ASSERT_FALSE(returned.created);
+    EXPECT_EQ(returned.created.error(), failure);
 
     auto thrown = create_context_on_thread(
         []() -> result<application_context> { throw std::runtime_error("out of luck"); });
-    ASSERT_TRUE(thrown);
-    ASSERT_FALSE(thrown.value());
-    EXPECT_EQ(thrown.value().error().message, "out of luck");
+    EXPECT_FALSE(thrown.not_started);
+    ASSERT_FALSE(thrown.created);
+    EXPECT_EQ(thrown.created.error().message, "out of luck");
 }
 
 TEST(ContextCreationThread, AThreadThatCannotStartIsAnError) {
     // No machine can give a thread a stack this large.
     auto created = create_context_on_thread(
         [] { return result<application_context>(application_context{}); }, std::size_t{1} << 62);
-    ASSERT_FALSE(created);
-    EXPECT_TRUE(created.error().message.starts_with("unable to create thread with 8MiB stack: "))
-        << created.error().message;
+    ASSERT_TRUE(created.not_started);
+    EXPECT_TRUE(
+        created.not_started->message.starts_with("unable to create thread with 8MiB stack: "))
+        << created.not_started->message;
 }
 
 TEST(StartupFailure, EachStepPutsItsWordsBeforeTheMessageAsItCame) {
