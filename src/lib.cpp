@@ -73,7 +73,7 @@ std::vector<std::string> startup_failure_lines(startup_step step, std::string_vi
                 std::string(context_creation_failed_line)};
         case startup_step::shell_run:
             return {"failed to run Quolvex desktop application: " + std::string(message)};
-        case startup_step::setup_hook:
+        case startup_step::setup:
             return {"Failed to setup app: error encountered during setup hook: " +
                     std::string(message)};
     }

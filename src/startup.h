@@ -21,7 +21,7 @@ inline constexpr std::string_view context_creation_failed_line =
     "the generated application context failed during its creation";
 
 // The steps of start-up that can fail, each with its own words on standard error.
-enum class startup_step { context_thread, context_creation, shell_run, setup_hook };
+enum class startup_step { context_thread, context_creation, shell_run, setup };
 
 // The lines a failure at `step` writes to standard error: the step's words
 // before the error's message, which is kept as it came. A failed context

@@ -60,7 +60,7 @@ TEST(StartupFailure, EachStepPutsItsWordsBeforeTheMessageAsItCame) {
     EXPECT_EQ(startup_failure_lines(startup_step::shell_run, message),
               lines{"failed to run Quolvex desktop application: " + std::string(message)});
     EXPECT_EQ(
-        startup_failure_lines(startup_step::setup_hook, message),
+        startup_failure_lines(startup_step::setup, message),
         lines{"Failed to setup app: error encountered during setup hook: " + std::string(message)});
     // The thread's report first, naming the thread; the fixed line last.
     const lines creation = startup_failure_lines(startup_step::context_creation, message);
