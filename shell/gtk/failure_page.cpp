@@ -109,12 +109,18 @@ certificate_problems problems_of(GTlsCertificateFlags flags) {
     return problems;
 }
 
+}  // namespace
+
 class failure_page_controller {
 public:
     failure_page_controller(WebKitWebView* web_view, whatwg::url app_url)
         : web_view_(web_view),
           app_url_(std::move(app_url)),
           monitor_(gobject_ptr<GNetworkMonitor>::retain(g_network_monitor_get_default())) {
+        // Certificate errors end the load, explicitly; the failure page says why.
+        if (WebKitNetworkSession* session = webkit_web_view_get_network_session(web_view)) {
+            webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+        }
 #ifdef QUOLVEX_DEV_BUILD
         report_ = dev_flag("QUOLVEX_DEV_REPORT_FAILURE_PAGE");
         timed_retries_ = !dev_flag("QUOLVEX_DEV_NO_TIMED_RETRY");
@@ -134,56 +140,45 @@ public:
     failure_page_controller(const failure_page_controller&) = delete;
     failure_page_controller& operator=(const failure_page_controller&) = delete;
 
-    static gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent,
-                                            const char* failing_uri, GError* error,
-                                            gpointer data) noexcept {
-        auto& self = *static_cast<failure_page_controller*>(data);
+    bool load_failed(const char* failing_uri, const GError* error) noexcept {
         try {
             if (failing_uri == nullptr || error == nullptr || is_local_page(failing_uri)) {
-                return FALSE;
+                return false;
             }
-            const auto cause =
-                classify_load_error(engine_error_of(error), self.network_available());
-            if (!cause) return FALSE;
-            self.show(describe_load_error(*cause, failing_uri), failing_uri);
-            return TRUE;
+            const auto cause = classify_load_error(engine_error_of(error), network_available());
+            if (!cause) return false;
+            show(describe_load_error(*cause, failing_uri), failing_uri);
+            return true;
         } catch (...) {
-            return FALSE;
+            return false;
         }
     }
 
-    static gboolean on_web_view_load_failed_with_tls_errors(WebKitWebView*, const char* failing_uri,
-                                                            GTlsCertificate*,
-                                                            GTlsCertificateFlags errors,
-                                                            gpointer data) noexcept {
-        auto& self = *static_cast<failure_page_controller*>(data);
+    void load_failed_with_tls_errors(const char* failing_uri,
+                                     GTlsCertificateFlags errors) noexcept {
         try {
             const char* address = failing_uri != nullptr ? failing_uri : "";
-            self.show(describe_certificate_problems(problems_of(errors), address), address);
+            show(describe_certificate_problems(problems_of(errors), address), address);
         } catch (...) {
         }
-        // Handled either way: there is never a way on to the page.
-        return TRUE;
     }
 
-    static void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
-                                         gpointer data) noexcept {
-        auto& self = *static_cast<failure_page_controller*>(data);
+    void load_changed(WebKitLoadEvent event) noexcept {
         try {
-            const char* uri = webkit_web_view_get_uri(web_view);
+            const char* uri = webkit_web_view_get_uri(web_view_);
             const std::string address = uri != nullptr ? uri : "";
             switch (event) {
                 case WEBKIT_LOAD_STARTED:
                     // An attempt is under way; its failure schedules the next one.
-                    self.stop_timer();
+                    stop_timer();
                     break;
                 case WEBKIT_LOAD_COMMITTED:
-                    self.committed_ = address;
-                    self.failure_page_committed_ = is_failure_page(address);
-                    if (!self.failure_page_committed_) self.forget();
+                    committed_ = address;
+                    failure_page_committed_ = is_failure_page(address);
+                    if (!failure_page_committed_) forget();
                     break;
                 case WEBKIT_LOAD_FINISHED:
-                    if (self.failure_page_committed_ && is_failure_page(address)) self.page_ready();
+                    if (failure_page_committed_ && is_failure_page(address)) page_ready();
                     break;
                 default: break;
             }
@@ -191,24 +186,21 @@ public:
         }
     }
 
-    static void on_web_view_web_process_terminated(WebKitWebView* web_view,
-                                                   WebKitWebProcessTerminationReason reason,
-                                                   gpointer data) noexcept {
-        auto& self = *static_cast<failure_page_controller*>(data);
+    void web_process_terminated(WebKitWebProcessTerminationReason reason) noexcept {
         try {
-            const recovery answer = self.crashes_.answer(
-                process_end_of(reason), self.failure_page_committed_, crash_limit::clock::now());
+            const recovery answer = crashes_.answer(process_end_of(reason), failure_page_committed_,
+                                                    crash_limit::clock::now());
             switch (answer.what) {
                 case recovery::action::nothing: break;
-                case recovery::action::reload: webkit_web_view_reload(web_view); break;
+                case recovery::action::reload: webkit_web_view_reload(web_view_); break;
                 case recovery::action::show_failure_page: {
-                    const std::string page = self.committed_;
-                    self.show(describe_stopped_page(answer.reason, page), page);
+                    const std::string page = committed_;
+                    show(describe_stopped_page(answer.reason, page), page);
                     break;
                 }
             }
         } catch (...) {
-            webkit_web_view_reload(web_view);
+            webkit_web_view_reload(web_view_);
         }
     }
 
@@ -374,27 +366,31 @@ private:
     bool timed_retries_ = true;
 };
 
-}  // namespace
+void failure_page_deleter::operator()(failure_page_controller* controller) const noexcept {
+    delete controller;
+}
 
-void attach_failure_page(WebKitWebView* web_view, whatwg::url app_url) {
-    // Certificate errors end the load, explicitly; the failure page says why.
-    if (WebKitNetworkSession* session = webkit_web_view_get_network_session(web_view)) {
-        webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    }
-    auto* controller = new failure_page_controller(web_view, std::move(app_url));
-    g_object_set_data_full(
-        G_OBJECT(web_view), "quolvex-failure-page", controller,
-        [](gpointer data) { delete static_cast<failure_page_controller*>(data); });
-    g_signal_connect(web_view, "load-failed",
-                     G_CALLBACK(failure_page_controller::on_web_view_load_failed), controller);
-    g_signal_connect(web_view, "load-failed-with-tls-errors",
-                     G_CALLBACK(failure_page_controller::on_web_view_load_failed_with_tls_errors),
-                     controller);
-    g_signal_connect(web_view, "load-changed",
-                     G_CALLBACK(failure_page_controller::on_web_view_load_changed), controller);
-    g_signal_connect(web_view, "web-process-terminated",
-                     G_CALLBACK(failure_page_controller::on_web_view_web_process_terminated),
-                     controller);
+failure_page_ptr make_failure_page(WebKitWebView* web_view, whatwg::url app_url) {
+    return failure_page_ptr(new failure_page_controller(web_view, std::move(app_url)));
+}
+
+bool show_failed_load(failure_page_controller& page, const char* failing_uri,
+                      const GError* error) noexcept {
+    return page.load_failed(failing_uri, error);
+}
+
+void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
+                              GTlsCertificateFlags errors) noexcept {
+    page.load_failed_with_tls_errors(failing_uri, errors);
+}
+
+void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept {
+    page.load_changed(event);
+}
+
+void recover_from_process_end(failure_page_controller& page,
+                              WebKitWebProcessTerminationReason reason) noexcept {
+    page.web_process_terminated(reason);
 }
 
 }  // namespace quolvex::gtk
