@@ -20,7 +20,7 @@ using quolvex::fuzz::check;
 constexpr std::string_view window_origin = "quolvex://localhost";
 
 struct fixture {
-    application_context context = create_context(built_in_asset_table());
+    application_context context = create_context(built_in_asset_table()).value();
     std::map<std::string, std::string, std::less<>> bodies;  // key -> decompressed file
 
     fixture() {

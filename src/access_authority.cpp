@@ -91,13 +91,7 @@ std::optional<built_in_command_name> split_built_in_command(std::string_view ful
 }
 
 origin_kind classify_page(std::string_view document_url) noexcept {
-    const auto parsed = whatwg::parse(document_url);
-    // Only the exact origin: no port, no user information.
-    if (parsed && parsed->scheme() == local_page_scheme && parsed->hostname() == "localhost" &&
-        parsed->port().empty() && parsed->username().empty() && parsed->password().empty()) {
-        return origin_kind::local;
-    }
-    return origin_kind::remote;
+    return is_local_page(document_url) ? origin_kind::local : origin_kind::remote;
 }
 
 access_authority::access_authority(std::vector<command_group> groups, grant_table allowed,

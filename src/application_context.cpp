@@ -1,7 +1,5 @@
 #include "application_context.h"
 
-#include <stdexcept>
-
 #include "config_constants.h"
 #include "default_icon_pixels.h"
 
@@ -67,7 +65,7 @@ rgba_image default_icon() noexcept {
             config_data::default_icon_rgba()};
 }
 
-application_context create_context(asset_table assets) {
+result<application_context> create_context(asset_table assets) {
     // 1. The application configuration.
     app_config config = build_app_config();
 
@@ -77,13 +75,13 @@ application_context create_context(asset_table assets) {
     // 3. The package information. The version is a constant that always parses;
     // a failure would be a broken build and ends start-up like any other.
     auto version = parse_semantic_version(config_data::version);
-    if (!version) throw std::runtime_error(version.error().message);
+    if (!version) return std::move(version).error();
     package_info package{std::string(config_data::product_name), std::move(version).value(),
                          config_data::authors, config_data::description, config_data::package_name};
 
     // 4. The command groups and the access authority.
     auto access = make_client_access_authority();
-    if (!access) throw std::runtime_error(access.error().message);
+    if (!access) return std::move(access).error();
 
     // 5. Assembly, with the default icon.
     return application_context{std::move(config), std::move(shared_assets), default_icon(),

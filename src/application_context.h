@@ -12,6 +12,7 @@
 #include "access_authority.h"
 #include "app_config.h"
 #include "asset_table.h"
+#include "result.h"
 #include "semver.h"
 
 namespace quolvex {
@@ -44,9 +45,9 @@ struct application_context {
     access_authority access;
 };
 
-// Assembles the context. A failure here is fatal for the creating thread and is
-// reported by throwing; start-up turns it into the client's exit.
-application_context create_context(asset_table assets);
+// Assembles the context. A failure here ends start-up; its error comes back as
+// it was made.
+result<application_context> create_context(asset_table assets);
 
 // The default icon compiled into the executable.
 rgba_image default_icon() noexcept;

@@ -110,9 +110,12 @@ result<std::string> brotli_decompress(std::span<const std::uint8_t> compressed) 
 }
 
 std::string_view request_path(std::string_view request_url) noexcept {
+    // The engine hands the address over serialized, so a local page's starts with
+    // the origin as it is written.
     const std::string_view text = request_url.substr(0, request_url.find_first_of("?#"));
-    if (!text.starts_with(local_page_origin)) return {};
-    return text.substr(local_page_origin.size());
+    if (!text.starts_with(local_page_origin) || !is_local_page(request_url)) return {};
+    const std::string_view path = text.substr(local_page_origin.size());
+    return path.empty() || path.front() == '/' ? path : std::string_view{};
 }
 
 result<served_file> resolve_asset(const asset_table& table, const security_config& security,

@@ -12,25 +12,24 @@
 #include "application_context.h"
 #include "setup_hook.h"
 #include "startup.h"
-#include "window_shell.h"
 
 namespace quolvex {
 namespace {
 
 struct context_thread_work {
     context_factory factory;
-    std::optional<application_context> context;
+    context_thread_outcome& outcome;
 };
 
 void* create_context_entry(void* argument) noexcept {
     auto& work = *static_cast<context_thread_work*>(argument);
     pthread_setname_np(pthread_self(), context_thread_name);
     try {
-        work.context = work.factory();
+        work.outcome.created = work.factory();
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "thread '%s' failed: %s\n", context_thread_name, failure.what());
+        work.outcome.created = error{error_kind::platform, failure.what()};
     } catch (...) {
-        std::fprintf(stderr, "thread '%s' failed\n", context_thread_name);
+        work.outcome.created = error{error_kind::platform, "unknown exception"};
     }
     return nullptr;
 }
@@ -41,23 +40,23 @@ std::string os_error_text(int code) {
 
 // Returns the exit status. Every object of the start-up lives in this frame or
 // below, so all of it is released before the process ends.
-int run_client(context_factory create) {
-    auto builder = default_application_builder();
+int run_client(std::unique_ptr<application_builder> builder, context_factory create) {
     builder->setup(setup_main_window);
 
-    auto created = create_context_on_thread(std::move(create));
-    if (!created) {
-        report_startup_failure(created.error().message);
+    auto outcome = create_context_on_thread(std::move(create));
+    if (outcome.not_started) {
+        report_startup_failure(startup_step::context_thread, outcome.not_started->message);
         return startup_failure_exit_status;
     }
-    if (!created.value()) {
-        report_startup_failure(context_creation_failed_line);
+    if (!outcome.created) {
+        // Nothing of the start-up is released: the process ends here.
+        report_startup_failure(startup_step::context_creation, outcome.created.error().message);
         std::_Exit(startup_failure_exit_status);
     }
 
-    auto ran = builder->run(std::move(*created.value()));
+    auto ran = builder->run(std::move(outcome.created).value());
     if (!ran) {
-        report_startup_failure("failed to run Quolvex desktop application: " + ran.error().message);
+        report_startup_failure(startup_step::shell_run, ran.error().message);
         return startup_failure_exit_status;
     }
     return ran.value();
@@ -65,15 +64,40 @@ int run_client(context_factory create) {
 
 }  // namespace
 
-void report_startup_failure(std::string_view line) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+std::vector<std::string> startup_failure_lines(startup_step step, std::string_view message) {
+    switch (step) {
+        case startup_step::context_thread: return {std::string(message)};
+        case startup_step::context_creation:
+            return {
+                std::string("thread '") + context_thread_name + "' failed: " + std::string(message),
+                std::string(context_creation_failed_line)};
+        case startup_step::shell_run:
+            return {"failed to run Quolvex desktop application: " + std::string(message)};
+        case startup_step::setup:
+            return {"Failed to setup app: error encountered during setup hook: " +
+                    std::string(message)};
+    }
+    return {std::string(message)};
 }
 
-result<std::optional<application_context>> create_context_on_thread(context_factory factory,
-                                                                    std::size_t stack_size) {
-    const auto unable = [](int code) {
-        return error{error_kind::platform,
-                     "unable to create thread with 8MiB stack: " + os_error_text(code)};
+void report_startup_failure(startup_step step, std::string_view message) noexcept {
+    try {
+        for (const std::string& line : startup_failure_lines(step, message)) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    } catch (...) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    }
+    std::fflush(stderr);
+}
+
+context_thread_outcome create_context_on_thread(context_factory factory, std::size_t stack_size) {
+    context_thread_outcome outcome;
+    const auto unable = [&outcome](int code) {
+        outcome.not_started =
+            error{error_kind::platform,
+                  "unable to create thread with 8MiB stack: " + os_error_text(code)};
+        return std::move(outcome);
     };
 
     pthread_attr_t attributes;
@@ -86,22 +110,22 @@ result<std::optional<application_context>> create_context_on_thread(context_fact
         return unable(code);
     }
 
-    context_thread_work work{std::move(factory), std::nullopt};
+    context_thread_work work{std::move(factory), outcome};
     pthread_t thread;
     if (const int code = pthread_create(&thread, &attributes, create_context_entry, &work);
         code != 0) {
         return unable(code);
     }
     pthread_join(thread, nullptr);
-    return std::move(work.context);
+    return outcome;
 }
 
-void run() {
-    run([] { return create_context(built_in_asset_table()); });
+void run(std::unique_ptr<application_builder> shell) {
+    run(std::move(shell), [] { return create_context(built_in_asset_table()); });
 }
 
-void run(context_factory create) {
-    const int exit_status = run_client(std::move(create));
+void run(std::unique_ptr<application_builder> shell, context_factory create) {
+    const int exit_status = run_client(std::move(shell), std::move(create));
     std::fflush(stdout);
     if (exit_status != 0) std::exit(exit_status);
 }

@@ -34,6 +34,20 @@ failure_content make(failure_kind kind, std::string title, std::string status,
 
 }  // namespace
 
+std::string_view failure_kind_name(failure_kind kind) noexcept {
+    switch (kind) {
+        case failure_kind::offline: return "offline";
+        case failure_kind::name_not_found: return "name-not-found";
+        case failure_kind::refused: return "refused";
+        case failure_kind::reset: return "reset";
+        case failure_kind::timed_out: return "timed-out";
+        case failure_kind::network: return "network";
+        case failure_kind::certificate: return "certificate";
+        case failure_kind::stopped: return "stopped";
+    }
+    return "network";
+}
+
 failure_content describe_load_error(load_error error, std::string_view address) {
     std::string host = host_of(address);
     switch (error) {

@@ -69,6 +69,9 @@ struct failure_content {
     friend bool operator==(const failure_content&, const failure_content&) = default;
 };
 
+// The kind's name as the failure page's card carries it.
+std::string_view failure_kind_name(failure_kind kind) noexcept;
+
 // `address` is the document that failed; its host is named on the page.
 failure_content describe_load_error(load_error error, std::string_view address);
 failure_content describe_certificate_problems(certificate_problems problems,

@@ -17,12 +17,6 @@ constexpr std::string_view without_www(std::string_view host) noexcept {
 
 bool is_web(std::string_view scheme) noexcept { return scheme == "https" || scheme == "http"; }
 
-// The local page is one origin: no other host, no port, no user information.
-bool is_local_page(const whatwg::url& url) noexcept {
-    return url.scheme() == local_page_scheme && url.hostname() == "localhost" &&
-           url.port().empty() && url.username().empty() && url.password().empty();
-}
-
 // The fields a mail link may carry to the mail program.
 constexpr std::array<std::string_view, 5> kept_mail_fields = {"to", "cc", "bcc", "subject", "body"};
 

@@ -2,7 +2,8 @@
 
 // The client's view of the window shell: an application builder with one setup
 // hook, and a window builder with the operations the main window needs. The GTK
-// backend in shell/ implements it; another platform would add a sibling backend.
+// backend in shell/ implements it; another platform would add a sibling backend,
+// and the program's entry hands the one it is built with to `run`.
 
 #include <functional>
 #include <memory>
@@ -116,8 +117,5 @@ public:
     // the exit status the loop ended with.
     virtual result<int> run(application_context context) = 0;
 };
-
-// Provided by the platform backend.
-std::unique_ptr<application_builder> default_application_builder();
 
 }  // namespace quolvex

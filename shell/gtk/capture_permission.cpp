@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "capture_prompt.h"
 #include "dev_settings.h"
 #include "gobject_ptr.h"
 #include "whatwg/url.h"
@@ -20,23 +19,12 @@ std::string host_of(const char* address) {
     return std::string(url->hostname());
 }
 
-// One gate per web view: its prompts come one at a time.
-capture_prompt_gate& capture_gate_of(WebKitWebView* web_view) {
-    constexpr const char* key = "quolvex-capture-prompt-gate";
-    auto* gate = static_cast<capture_prompt_gate*>(g_object_get_data(G_OBJECT(web_view), key));
-    if (gate == nullptr) {
-        gate = new capture_prompt_gate;
-        g_object_set_data_full(G_OBJECT(web_view), key, gate, [](gpointer data) {
-            delete static_cast<capture_prompt_gate*>(data);
-        });
-    }
-    return *gate;
-}
-
-// What an open prompt holds until it is answered.
+// What an open prompt holds until it is answered. The web view it holds keeps
+// its window's state, and with it the gate, alive.
 struct capture_prompt {
     gobject_ptr<WebKitPermissionRequest> request;
     gobject_ptr<WebKitWebView> web_view;
+    capture_prompt_gate* gate;
 };
 
 void on_permission_dialog_response(GtkDialog* dialog, int response, gpointer data) noexcept {
@@ -46,7 +34,7 @@ void on_permission_dialog_response(GtkDialog* dialog, int response, gpointer dat
     } else {
         webkit_permission_request_deny(prompt->request.get());
     }
-    capture_gate_of(prompt->web_view.get()).closed();
+    prompt->gate->closed();
     gtk_window_destroy(GTK_WINDOW(dialog));
 }
 
@@ -76,8 +64,8 @@ gboolean on_allow_delay_elapsed(gpointer button) noexcept {
 }
 
 // WebKitGTK has no prompt of its own: the user decides on each request.
-void ask_about_capture(WebKitWebView* web_view, WebKitUserMediaPermissionRequest* request,
-                       capture_devices devices) {
+void ask_about_capture(capture_prompt_gate& gate, WebKitWebView* web_view,
+                       WebKitUserMediaPermissionRequest* request, capture_devices devices) {
     const std::string question =
         capture_question(host_of(webkit_web_view_get_uri(web_view)), devices);
     const std::string title(capture_prompt_title), allow(capture_allow_label),
@@ -111,42 +99,37 @@ void ask_about_capture(WebKitWebView* web_view, WebKitUserMediaPermissionRequest
         dialog, "response", G_CALLBACK(on_permission_dialog_response),
         new capture_prompt{
             gobject_ptr<WebKitPermissionRequest>::retain(WEBKIT_PERMISSION_REQUEST(request)),
-            gobject_ptr<WebKitWebView>::retain(web_view)},
+            gobject_ptr<WebKitWebView>::retain(web_view), &gate},
         [](gpointer data, GClosure*) { delete static_cast<capture_prompt*>(data); },
         GConnectFlags{});
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
-gboolean on_web_view_permission_request(WebKitWebView* web_view, WebKitPermissionRequest* request,
-                                        gpointer) noexcept {
-    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+}  // namespace
+
+bool ask_before_capture(capture_prompt_gate& gate, WebKitWebView* web_view,
+                        WebKitPermissionRequest* request) noexcept {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return false;
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     const bool camera = webkit_user_media_permission_is_for_video_device(media);
     const bool microphone = webkit_user_media_permission_is_for_audio_device(media);
     // Screen sharing and anything else keep WebKit's default answer.
     if (webkit_user_media_permission_is_for_display_device(media) || !(camera || microphone)) {
-        return FALSE;
+        return false;
     }
     try {
-        if (capture_gate_of(web_view).request() == capture_answer::deny) {
+        if (gate.request() == capture_answer::deny) {
             webkit_permission_request_deny(request);
-            return TRUE;
+            return true;
         }
-        ask_about_capture(web_view, media,
+        ask_about_capture(gate, web_view, media,
                           camera && microphone ? capture_devices::camera_and_microphone
                           : camera             ? capture_devices::camera
                                                : capture_devices::microphone);
     } catch (...) {
         webkit_permission_request_deny(request);
     }
-    return TRUE;
-}
-
-}  // namespace
-
-void ask_before_capture(WebKitWebView* web_view) {
-    g_signal_connect(web_view, "permission-request", G_CALLBACK(on_web_view_permission_request),
-                     nullptr);
+    return true;
 }
 
 }  // namespace quolvex::gtk

@@ -5,8 +5,13 @@
 
 #include <webkit/webkit.h>
 
+#include "capture_prompt.h"
+
 namespace quolvex::gtk {
 
-void ask_before_capture(WebKitWebView* web_view);
+// The web view's `permission-request`; `gate` is the web view's own. True when
+// the request is answered here.
+bool ask_before_capture(capture_prompt_gate& gate, WebKitWebView* web_view,
+                        WebKitPermissionRequest* request) noexcept;
 
 }  // namespace quolvex::gtk

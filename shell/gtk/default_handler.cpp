@@ -1,11 +1,11 @@
 // Hands a URL to the desktop's default handler for its scheme through GIO: no
 // shell and no launcher looked up on PATH.
 
+#include "default_handler.h"
+
 #include <gio/gio.h>
 
 #include <string>
-
-#include "gtk_application.h"
 
 namespace quolvex::gtk {
 

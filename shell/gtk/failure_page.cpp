@@ -2,16 +2,16 @@
 
 #include <gio/gio.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "crash_limit.h"
 #include "dev_settings.h"
+#include "failure_recovery.h"
 #include "gobject_ptr.h"
 #include "load_failure.h"
+#include "local_page.h"
 #include "user_script.h"
 
 namespace quolvex::gtk {
@@ -55,57 +55,43 @@ return JSON.stringify({
 )js";
 #endif
 
-const char* kind_name(failure_kind kind) {
-    switch (kind) {
-        case failure_kind::offline: return "offline";
-        case failure_kind::name_not_found: return "name-not-found";
-        case failure_kind::refused: return "refused";
-        case failure_kind::reset: return "reset";
-        case failure_kind::timed_out: return "timed-out";
-        case failure_kind::network: return "network";
-        case failure_kind::certificate: return "certificate";
-        case failure_kind::stopped: return "stopped";
-    }
-    return "network";
-}
-
-bool is_local_page(const char* uri) {
-    const std::string_view address = uri != nullptr ? uri : "";
-    return address.starts_with(local_page_scheme) &&
-           address.substr(local_page_scheme.size()).starts_with(":");
-}
-
-// The engine's error in the failure page's terms; nothing for what is not a
-// failure of the network (a cancelled load, a refused navigation, a download).
-std::optional<load_error> network_failure(const GError* error, bool network_available) {
-    if (error == nullptr) return std::nullopt;
+// The engine's error in the terms of the failure page's decisions.
+engine_load_error engine_error_of(const GError* error) {
     if (error->domain == WEBKIT_NETWORK_ERROR) {
-        if (error->code == WEBKIT_NETWORK_ERROR_TRANSPORT ||
-            error->code == WEBKIT_NETWORK_ERROR_FAILED) {
-            return network_available ? load_error::other : load_error::offline;
-        }
-        return std::nullopt;
+        return error->code == WEBKIT_NETWORK_ERROR_TRANSPORT ||
+                       error->code == WEBKIT_NETWORK_ERROR_FAILED
+                   ? engine_load_error::transport
+                   : engine_load_error::other_network;
     }
     if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
         error->domain == WEBKIT_MEDIA_ERROR) {
-        return std::nullopt;
+        return engine_load_error::not_a_load;
     }
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return std::nullopt;
-    if (!network_available) return load_error::offline;
-    if (error->domain == G_RESOLVER_ERROR) return load_error::name_not_found;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return engine_load_error::cancelled;
+    }
+    if (error->domain == G_RESOLVER_ERROR) return engine_load_error::name_not_resolved;
     if (error->domain == G_IO_ERROR) {
         switch (error->code) {
-            case G_IO_ERROR_CONNECTION_REFUSED: return load_error::refused;
-            case G_IO_ERROR_TIMED_OUT: return load_error::timed_out;
-            case G_IO_ERROR_HOST_NOT_FOUND: return load_error::name_not_found;
+            case G_IO_ERROR_CONNECTION_REFUSED: return engine_load_error::refused;
+            case G_IO_ERROR_TIMED_OUT: return engine_load_error::timed_out;
+            case G_IO_ERROR_HOST_NOT_FOUND: return engine_load_error::host_not_found;
             case G_IO_ERROR_NETWORK_UNREACHABLE:
-            case G_IO_ERROR_HOST_UNREACHABLE: return load_error::offline;
+            case G_IO_ERROR_HOST_UNREACHABLE: return engine_load_error::unreachable;
             case G_IO_ERROR_CONNECTION_CLOSED:  // also the broken pipe
-            case G_IO_ERROR_NOT_CONNECTED: return load_error::reset;
-            default: return load_error::other;
+            case G_IO_ERROR_NOT_CONNECTED: return engine_load_error::broken_off;
+            default: return engine_load_error::other_io;
         }
     }
-    return load_error::other;
+    return engine_load_error::other;
+}
+
+process_end process_end_of(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return process_end::asked_by_client;
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return process_end::memory_limit;
+        default: return process_end::crashed;
+    }
 }
 
 certificate_problems problems_of(GTlsCertificateFlags flags) {
@@ -123,12 +109,18 @@ certificate_problems problems_of(GTlsCertificateFlags flags) {
     return problems;
 }
 
+}  // namespace
+
 class failure_page_controller {
 public:
     failure_page_controller(WebKitWebView* web_view, whatwg::url app_url)
         : web_view_(web_view),
           app_url_(std::move(app_url)),
           monitor_(gobject_ptr<GNetworkMonitor>::retain(g_network_monitor_get_default())) {
+        // Certificate errors end the load, explicitly; the failure page says why.
+        if (WebKitNetworkSession* session = webkit_web_view_get_network_session(web_view)) {
+            webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+        }
 #ifdef QUOLVEX_DEV_BUILD
         report_ = dev_flag("QUOLVEX_DEV_REPORT_FAILURE_PAGE");
         timed_retries_ = !dev_flag("QUOLVEX_DEV_NO_TIMED_RETRY");
@@ -148,53 +140,45 @@ public:
     failure_page_controller(const failure_page_controller&) = delete;
     failure_page_controller& operator=(const failure_page_controller&) = delete;
 
-    static gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent,
-                                            const char* failing_uri, GError* error,
-                                            gpointer data) noexcept {
-        auto& self = *static_cast<failure_page_controller*>(data);
+    bool load_failed(const char* failing_uri, const GError* error) noexcept {
         try {
-            if (failing_uri == nullptr || is_local_page(failing_uri)) return FALSE;
-            const auto cause = network_failure(error, self.network_available());
-            if (!cause) return FALSE;
-            self.show(describe_load_error(*cause, failing_uri), failing_uri);
-            return TRUE;
+            if (failing_uri == nullptr || error == nullptr || is_local_page(failing_uri)) {
+                return false;
+            }
+            const auto cause = classify_load_error(engine_error_of(error), network_available());
+            if (!cause) return false;
+            show(describe_load_error(*cause, failing_uri), failing_uri);
+            return true;
         } catch (...) {
-            return FALSE;
+            return false;
         }
     }
 
-    static gboolean on_web_view_load_failed_with_tls_errors(WebKitWebView*, const char* failing_uri,
-                                                            GTlsCertificate*,
-                                                            GTlsCertificateFlags errors,
-                                                            gpointer data) noexcept {
-        auto& self = *static_cast<failure_page_controller*>(data);
+    void load_failed_with_tls_errors(const char* failing_uri,
+                                     GTlsCertificateFlags errors) noexcept {
         try {
             const char* address = failing_uri != nullptr ? failing_uri : "";
-            self.show(describe_certificate_problems(problems_of(errors), address), address);
+            show(describe_certificate_problems(problems_of(errors), address), address);
         } catch (...) {
         }
-        // Handled either way: there is never a way on to the page.
-        return TRUE;
     }
 
-    static void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
-                                         gpointer data) noexcept {
-        auto& self = *static_cast<failure_page_controller*>(data);
+    void load_changed(WebKitLoadEvent event) noexcept {
         try {
-            const char* uri = webkit_web_view_get_uri(web_view);
+            const char* uri = webkit_web_view_get_uri(web_view_);
             const std::string address = uri != nullptr ? uri : "";
             switch (event) {
                 case WEBKIT_LOAD_STARTED:
                     // An attempt is under way; its failure schedules the next one.
-                    self.stop_timer();
+                    stop_timer();
                     break;
                 case WEBKIT_LOAD_COMMITTED:
-                    self.committed_ = address;
-                    self.failure_page_committed_ = is_failure_page(address);
-                    if (!self.failure_page_committed_) self.forget();
+                    committed_ = address;
+                    failure_page_committed_ = is_failure_page(address);
+                    if (!failure_page_committed_) forget();
                     break;
                 case WEBKIT_LOAD_FINISHED:
-                    if (self.failure_page_committed_ && is_failure_page(address)) self.page_ready();
+                    if (failure_page_committed_ && is_failure_page(address)) page_ready();
                     break;
                 default: break;
             }
@@ -202,30 +186,21 @@ public:
         }
     }
 
-    static void on_web_view_web_process_terminated(WebKitWebView* web_view,
-                                                   WebKitWebProcessTerminationReason reason,
-                                                   gpointer data) noexcept {
-        auto& self = *static_cast<failure_page_controller*>(data);
+    void web_process_terminated(WebKitWebProcessTerminationReason reason) noexcept {
         try {
-            // An ending the client asked for is left alone.
-            if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-            // The failure page itself is the client's own: bring it back as it was.
-            if (self.failure_page_committed_) {
-                webkit_web_view_reload(web_view);
-                return;
-            }
-            const std::string page = self.committed_;
-            if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
-                self.show(describe_stopped_page(stop_reason::out_of_memory, page), page);
-                return;
-            }
-            if (self.crashes_.record(crash_limit::clock::now()) == crash_response::reload) {
-                webkit_web_view_reload(web_view);
-            } else {
-                self.show(describe_stopped_page(stop_reason::crashed_repeatedly, page), page);
+            const recovery answer = crashes_.answer(process_end_of(reason), failure_page_committed_,
+                                                    crash_limit::clock::now());
+            switch (answer.what) {
+                case recovery::action::nothing: break;
+                case recovery::action::reload: webkit_web_view_reload(web_view_); break;
+                case recovery::action::show_failure_page: {
+                    const std::string page = committed_;
+                    show(describe_stopped_page(answer.reason, page), page);
+                    break;
+                }
             }
         } catch (...) {
-            webkit_web_view_reload(web_view);
+            webkit_web_view_reload(web_view_);
         }
     }
 
@@ -267,8 +242,8 @@ private:
             return;
         }
         stop_timer();
-        const bool page_alive = webkit_web_view_get_is_web_process_responsive(web_view_) &&
-                                is_local_page(committed_.c_str());
+        const bool page_alive =
+            webkit_web_view_get_is_web_process_responsive(web_view_) && is_local_page(committed_);
         if (page_alive) {
             // In place of the startup page, which then leaves no history entry.
             replace_in_page(std::string(failure_page_address));
@@ -291,16 +266,16 @@ private:
         g_variant_dict_insert(&arguments, "title", "s", failure_->title.c_str());
         g_variant_dict_insert(&arguments, "status", "s", failure_->status.c_str());
         g_variant_dict_insert(&arguments, "host", "s", failure_->host.c_str());
-        g_variant_dict_insert(&arguments, "kind", "s", kind_name(failure_->kind));
+        g_variant_dict_insert(&arguments, "kind", "s",
+                              std::string(failure_kind_name(failure_->kind)).c_str());
         g_variant_dict_insert(&arguments, "target", "s", target_.c_str());
         g_variant_dict_insert(&arguments, "attempt", "u", attempt_);
         webkit_web_view_call_async_javascript_function(
             web_view_, fill_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
             nullptr, report_ ? on_filled : nullptr, report_ ? this : nullptr);
-        if (retries_by_itself(failure_->kind) && timed_retries_ && timer_ == 0) {
-            const auto delay =
-                std::chrono::duration_cast<std::chrono::milliseconds>(retry_delay(attempt_));
-            timer_ = g_timeout_add(static_cast<guint>(delay.count()), on_retry_timer, this);
+        const auto pause = next_retry_pause(failure_->kind, attempt_, timed_retries_);
+        if (pause && timer_ == 0) {
+            timer_ = g_timeout_add(static_cast<guint>(pause->count()), on_retry_timer, this);
         }
     }
 
@@ -386,32 +361,36 @@ private:
     unsigned attempt_ = 0;
     std::string committed_;
     bool failure_page_committed_ = false;
-    crash_limit crashes_;
+    crash_recovery crashes_;
     bool report_ = false;
     bool timed_retries_ = true;
 };
 
-}  // namespace
+void failure_page_deleter::operator()(failure_page_controller* controller) const noexcept {
+    delete controller;
+}
 
-void attach_failure_page(WebKitWebView* web_view, whatwg::url app_url) {
-    // Certificate errors end the load, explicitly; the failure page says why.
-    if (WebKitNetworkSession* session = webkit_web_view_get_network_session(web_view)) {
-        webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    }
-    auto* controller = new failure_page_controller(web_view, std::move(app_url));
-    g_object_set_data_full(
-        G_OBJECT(web_view), "quolvex-failure-page", controller,
-        [](gpointer data) { delete static_cast<failure_page_controller*>(data); });
-    g_signal_connect(web_view, "load-failed",
-                     G_CALLBACK(failure_page_controller::on_web_view_load_failed), controller);
-    g_signal_connect(web_view, "load-failed-with-tls-errors",
-                     G_CALLBACK(failure_page_controller::on_web_view_load_failed_with_tls_errors),
-                     controller);
-    g_signal_connect(web_view, "load-changed",
-                     G_CALLBACK(failure_page_controller::on_web_view_load_changed), controller);
-    g_signal_connect(web_view, "web-process-terminated",
-                     G_CALLBACK(failure_page_controller::on_web_view_web_process_terminated),
-                     controller);
+failure_page_ptr make_failure_page(WebKitWebView* web_view, whatwg::url app_url) {
+    return failure_page_ptr(new failure_page_controller(web_view, std::move(app_url)));
+}
+
+bool show_failed_load(failure_page_controller& page, const char* failing_uri,
+                      const GError* error) noexcept {
+    return page.load_failed(failing_uri, error);
+}
+
+void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
+                              GTlsCertificateFlags errors) noexcept {
+    page.load_failed_with_tls_errors(failing_uri, errors);
+}
+
+void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept {
+    page.load_changed(event);
+}
+
+void recover_from_process_end(failure_page_controller& page,
+                              WebKitWebProcessTerminationReason reason) noexcept {
+    page.web_process_terminated(reason);
 }
 
 }  // namespace quolvex::gtk

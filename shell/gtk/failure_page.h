@@ -7,12 +7,30 @@
 
 #include <webkit/webkit.h>
 
+#include <memory>
+
 #include "whatwg/url.h"
 
 namespace quolvex::gtk {
 
-// Call once the web view is created; lives as long as the web view. A retry of
-// an address off the application's host goes to `app_url` instead.
-void attach_failure_page(WebKitWebView* web_view, whatwg::url app_url);
+class failure_page_controller;
+struct failure_page_deleter {
+    void operator()(failure_page_controller* controller) const noexcept;
+};
+using failure_page_ptr = std::unique_ptr<failure_page_controller, failure_page_deleter>;
+
+// Made once the web view is created, and kept no longer than the web view. A
+// retry of an address off the application's host goes to `app_url` instead.
+failure_page_ptr make_failure_page(WebKitWebView* web_view, whatwg::url app_url);
+
+// The web view's signals that the failure page answers, passed on by the window.
+// True when the failed load is now shown as the failure page.
+bool show_failed_load(failure_page_controller& page, const char* failing_uri,
+                      const GError* error) noexcept;
+void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
+                              GTlsCertificateFlags errors) noexcept;
+void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept;
+void recover_from_process_end(failure_page_controller& page,
+                              WebKitWebProcessTerminationReason reason) noexcept;
 
 }  // namespace quolvex::gtk

@@ -16,11 +16,12 @@
 
 #include "app_icon.h"
 #include "application_context.h"
+#include "default_handler.h"
 #include "gobject_ptr.h"
 #include "main_window.h"
 #include "menu.h"
+#include "setup_failure.h"
 #include "software_rendering.h"
-#include "startup.h"
 #include "startup_timeline.h"
 #include "web_context.h"
 
@@ -58,25 +59,7 @@ struct run_state {
     // Made at the first activation, before the setup hook; every web view uses it.
     WebKitWebContext* web_context = nullptr;
     bool launched = false;
-    int exit_status = 0;
 };
-
-constexpr const char* run_state_key = "quolvex-run-state";
-
-}  // namespace
-
-void end_with_setup_failure(GApplication* app, std::string_view message) noexcept {
-    try {
-        report_startup_failure(std::string(setup_hook_failed_prefix).append(message));
-    } catch (...) {
-    }
-    if (auto* state = static_cast<run_state*>(g_object_get_data(G_OBJECT(app), run_state_key))) {
-        state->exit_status = startup_failure_exit_status;
-    }
-    g_application_quit(app);
-}
-
-namespace {
 
 std::string no_display_message() {
     const char* x11 = std::getenv("DISPLAY");
@@ -223,7 +206,6 @@ public:
         state.hook = std::move(hook_);
         state.context = std::make_shared<const application_context>(std::move(context));
         state.app = app.get();
-        g_object_set_data(G_OBJECT(app.get()), run_state_key, &state);
 
         // The menu exists before the loop runs, so before the setup hook.
         about_information about = about_from(*state.context);
@@ -244,8 +226,8 @@ public:
         end_orderly(app.get());
         for (guint source : signal_sources) g_source_remove(source);
         g_signal_handler_disconnect(app.get(), activate);
-        g_object_set_data(G_OBJECT(app.get()), run_state_key, nullptr);
-        return state.exit_status != 0 ? state.exit_status : loop_status;
+        const int failed = setup_failure_status(G_APPLICATION(app.get()));
+        return failed != 0 ? failed : loop_status;
     }
 
 private:
@@ -253,12 +235,9 @@ private:
 };
 
 }  // namespace
-}  // namespace quolvex::gtk
 
-namespace quolvex {
-
-std::unique_ptr<application_builder> default_application_builder() {
-    return std::make_unique<gtk::gtk_application_builder>();
+std::unique_ptr<application_builder> make_application_builder() {
+    return std::make_unique<gtk_application_builder>();
 }
 
-}  // namespace quolvex
+}  // namespace quolvex::gtk

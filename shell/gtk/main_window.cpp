@@ -5,12 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "failure_page.h"
 #include "gobject_ptr.h"
 #include "local_page.h"
+#include "main_window_private.h"
 #include "menu.h"
-#include "navigation_policy.h"
-#include "outside_drops.h"
 #include "page_bridge.h"
 #include "startup_timeline.h"
 #include "user_script.h"
@@ -156,7 +154,7 @@ private:
         return content;
     }
 
-    // The web view with its navigation policy, defaults and failure page.
+    // The web view with its defaults, and the window's state that its signals reach.
     result<WebKitWebView*> create_web_view(WebKitNetworkSession* session,
                                            WebKitUserContentManager* content) {
         auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
@@ -166,11 +164,13 @@ private:
             return error{error_kind::platform, "cannot create the web view"};
         }
         gtk_widget_set_name(GTK_WIDGET(web_view), label_.c_str());
-        // First, so that a load the guard held back shows no error page.
-        navigation_ = &attach_navigation_policy(web_view, std::move(on_navigation_),
-                                                std::move(on_new_window_));
+        state_ = &hold_main_window(std::make_unique<main_window>(
+            web_view, std::move(on_navigation_), std::move(on_new_window_)));
         apply_webview_defaults(web_view);
-        if (failure_page_app_url_) attach_failure_page(web_view, std::move(*failure_page_app_url_));
+        if (failure_page_app_url_) {
+            state_->failure_page = make_failure_page(web_view, std::move(*failure_page_app_url_));
+        }
+        connect_web_view_signals(*state_);
         return web_view;
     }
 
@@ -220,16 +220,19 @@ private:
     // Zoom keys, the outside-drop guard, the start-up timeline and the user's
     // activation, all seen from the window.
     void attach_window_controls(GtkWidget* window, WebKitWebView* web_view) {
-        if (zoom_hotkeys_ == zoom_hotkeys::enabled) attach_zoom_controls(window, web_view);
-        refuse_outside_drops(window, web_view);
+        state_->window = window;
+        if (zoom_hotkeys_ == zoom_hotkeys::enabled) {
+            attach_zoom_controls(window, state_->zoom.emplace(web_view));
+        }
+        refuse_outside_drops(window, state_->drops.emplace(web_view));
         attach_startup_timeline(window, web_view);
-        track_user_activation(window, *navigation_);
+        track_user_activation(window, state_->navigation);
     }
 
     // borrowed
     GtkApplication* app_;
     WebKitWebContext* web_context_;
-    navigation_policy_state* navigation_ = nullptr;  // the web view's, once it is made
+    main_window* state_ = nullptr;  // the web view's, once it is made
     // owned
     std::shared_ptr<const application_context> context_;
     std::string label_;

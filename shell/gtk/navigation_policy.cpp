@@ -2,13 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "default_handler.h"
 #include "gobject_ptr.h"
-#include "gtk_application.h"
-#include "navigation.h"
+#include "setup_failure.h"
 #include "startup_timeline.h"
 
 namespace quolvex::gtk {
@@ -17,26 +16,14 @@ namespace quolvex::gtk {
 // the engine refused one knows how it was asked for.
 constexpr std::size_t remembered_actions = 16;
 
-// A navigation that the top-frame rules may still hold back.
-struct allowed_action {
-    std::string uri;
-    bool user_gesture;
-    request_method method;
-};
-
-// What the web view's signal handlers need; owned by the web view and released
-// with it, after its handlers are gone.
-struct navigation_policy_state {
-    navigation_handler on_navigation;
-    new_window_handler on_new_window;
-    activation_tracker activation;
-    std::deque<allowed_action> recent;
-    // The shell's opener: the hand-over uses up the activation that allowed it.
-    uri_opener open = [this](std::string_view uri) {
-        activation.use();
-        launch_default_handler(uri);
-    };
-};
+navigation_policy_state::navigation_policy_state(navigation_handler navigation,
+                                                 new_window_handler new_window)
+    : on_navigation(std::move(navigation)),
+      on_new_window(std::move(new_window)),
+      open([this](std::string_view uri) {
+          activation.use();
+          launch_default_handler(uri);
+      }) {}
 
 namespace {
 
@@ -83,9 +70,10 @@ void answer_new_window(navigation_policy_state& state, WebKitNavigationAction* a
     (void)state.on_new_window(how, state.open);
 }
 
-gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer data) noexcept {
-    auto& state = *static_cast<navigation_policy_state*>(data);
+}  // namespace
+
+gboolean decide_navigation_policy(navigation_policy_state& state, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type) noexcept {
     try {
         switch (type) {
             case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
@@ -112,28 +100,28 @@ gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
     }
 }
 
-// `window.open` after a user gesture arrives only here.
-GtkWidget* on_web_view_create(WebKitWebView*, WebKitNavigationAction* action,
-                              gpointer data) noexcept {
+void answer_create(navigation_policy_state& state, WebKitNavigationAction* action) noexcept {
     try {
-        answer_new_window(*static_cast<navigation_policy_state*>(data), action);
+        answer_new_window(state, action);
     } catch (...) {
     }
-    return nullptr;
 }
+
+namespace {
 
 // The content rules' refusal; WebKitGTK has no name for this code.
 constexpr int blocked_by_content_rules = 104;
 
+}  // namespace
+
 // A top-frame load that the content rules held back: nothing was requested, the
 // page stays, and the navigation handler decides on it as the top frame's.
-gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* failure,
-                                 gpointer data) noexcept {
+bool take_held_back_load(navigation_policy_state& state, const char* uri,
+                         const GError* failure) noexcept {
     if (failure == nullptr || failure->domain != WEBKIT_POLICY_ERROR ||
         failure->code != blocked_by_content_rules || uri == nullptr) {
-        return FALSE;
+        return false;
     }
-    auto& state = *static_cast<navigation_policy_state*>(data);
     try {
         bool gesture = false;
         request_method method = request_method::get;
@@ -150,8 +138,10 @@ gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* ur
         if (state.on_navigation) (void)state.on_navigation(how, state.open);
     } catch (...) {
     }
-    return TRUE;
+    return true;
 }
+
+namespace {
 
 // A key or button pressed anywhere in the window, seen before the page sees it
 // and passed on unchanged.
@@ -241,21 +231,6 @@ void on_top_frame_rules_loaded(GObject* store, GAsyncResult* outcome, gpointer d
 }
 
 }  // namespace
-
-navigation_policy_state& attach_navigation_policy(WebKitWebView* web_view,
-                                                  navigation_handler on_navigation,
-                                                  new_window_handler on_new_window) {
-    auto* state = new navigation_policy_state;
-    state->on_navigation = std::move(on_navigation);
-    state->on_new_window = std::move(on_new_window);
-    g_object_set_data_full(G_OBJECT(web_view), "quolvex-web-view-state", state, [](gpointer data) {
-        delete static_cast<navigation_policy_state*>(data);
-    });
-    g_signal_connect(web_view, "load-failed", G_CALLBACK(on_web_view_load_failed), state);
-    g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_web_view_decide_policy), state);
-    g_signal_connect(web_view, "create", G_CALLBACK(on_web_view_create), state);
-    return *state;
-}
 
 void track_user_activation(GtkWidget* window, navigation_policy_state& state) {
     GtkEventController* presses = gtk_event_controller_legacy_new();

@@ -6,22 +6,47 @@
 
 #include <webkit/webkit.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "navigation.h"
 #include "window_shell.h"
 
 namespace quolvex::gtk {
 
-// What the handlers of one web view share; it goes with the web view.
-struct navigation_policy_state;
+// A navigation that the top-frame rules may still hold back.
+struct allowed_action {
+    std::string uri;
+    bool user_gesture;
+    request_method method;
+};
 
-// Call first on a new web view, so that a load the top-frame rules held back
-// shows no error page.
-navigation_policy_state& attach_navigation_policy(WebKitWebView* web_view,
-                                                  navigation_handler on_navigation,
-                                                  new_window_handler on_new_window);
+// What the navigation handlers of one web view share.
+struct navigation_policy_state {
+    navigation_policy_state(navigation_handler navigation, new_window_handler new_window);
+
+    navigation_handler on_navigation;
+    new_window_handler on_new_window;
+    activation_tracker activation;
+    std::deque<allowed_action> recent;
+    // The shell's opener: the hand-over uses up the activation that allowed it.
+    uri_opener open;
+};
+
+// The web view's `decide-policy`: navigations and new-window requests.
+gboolean decide_navigation_policy(navigation_policy_state& state, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type) noexcept;
+
+// The web view's `create`: `window.open` after a user gesture arrives only here.
+void answer_create(navigation_policy_state& state, WebKitNavigationAction* action) noexcept;
+
+// The web view's `load-failed`, asked before anything else: true for a top-frame
+// load that the top-frame rules held back, which is then decided on as the top
+// frame's and shows no error page.
+bool take_held_back_load(navigation_policy_state& state, const char* uri,
+                         const GError* failure) noexcept;
 
 // Presses count as the user's activation wherever they land in `window`; the
 // page still receives every event.

@@ -1,7 +1,5 @@
 #include "process_swap.h"
 
-#include <string_view>
-
 #include "local_page.h"
 
 namespace quolvex::gtk {
@@ -19,14 +17,11 @@ void set_process_swap(WebKitWebView* web_view, bool enabled) noexcept {
     }
 }
 
-bool is_built_in_page(const char* uri) noexcept {
-    return uri == nullptr || std::string_view(uri).starts_with(local_page_origin);
-}
-
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) noexcept {
-    if (event != WEBKIT_LOAD_COMMITTED || is_built_in_page(webkit_web_view_get_uri(web_view))) {
-        return;
-    }
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    // A commit without an address yet tells nothing: the next one is waited for.
+    const char* uri = webkit_web_view_get_uri(web_view);
+    if (uri == nullptr || is_local_page(uri)) return;
     g_signal_handlers_disconnect_by_func(web_view, reinterpret_cast<gpointer>(on_load_changed),
                                          nullptr);
     set_process_swap(web_view, true);

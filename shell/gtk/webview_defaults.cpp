@@ -1,6 +1,5 @@
 #include "webview_defaults.h"
 
-#include "capture_permission.h"
 #include "context_menu.h"
 #include "dev_settings.h"
 #include "extra_mouse_buttons.h"
@@ -47,7 +46,6 @@ void disable_pinch(WebKitWebView* web_view) {
 void apply_webview_defaults(WebKitWebView* web_view) {
     apply_settings(web_view);
     keep_inspector_out_of_context_menu(web_view);
-    ask_before_capture(web_view);
     disable_pinch(web_view);
     claim_extra_mouse_buttons(web_view);
     enable_spell_checking_on_first_key(web_view);

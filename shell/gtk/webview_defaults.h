@@ -1,9 +1,10 @@
 #pragma once
 
 // What the user and the pages meet in the web view beyond the window's own
-// properties: settings, context menu, gestures, extra mouse buttons, camera
-// and microphone requests, and spell checking. Drops are the window's concern (outside_drops.h); a
-// crashed web process is the failure page's (failure_page.h).
+// properties: settings, context menu, gestures, extra mouse buttons and spell
+// checking. Camera and microphone requests are the window's (main_window_signals.cpp). Drops are
+// the window's concern (outside_drops.h); a crashed web process is the failure page's
+// (failure_page.h).
 
 #include <webkit/webkit.h>
 

@@ -3,19 +3,11 @@
 #include <algorithm>
 
 namespace quolvex::gtk {
+zoom_state::~zoom_state() {
+    if (last_key != nullptr) gdk_event_unref(last_key);
+}
+
 namespace {
-
-struct zoom_state {
-    WebKitWebView* web_view;  // borrowed: a child of the window that owns this state
-    double level = 1.0;
-    // owned: the last key event acted on. WebKit hands a key the page left alone
-    // back to the window, so the same event reaches this controller twice.
-    GdkEvent* last_key = nullptr;
-
-    ~zoom_state() {
-        if (last_key != nullptr) gdk_event_unref(last_key);
-    }
-};
 
 // True once per key event, however often it is delivered.
 bool first_delivery(zoom_state& state, GtkEventController* controller) {
@@ -66,20 +58,16 @@ gboolean on_window_scroll(GtkEventControllerScroll* controller, double, double d
 
 }  // namespace
 
-void attach_zoom_controls(GtkWidget* window, WebKitWebView* web_view) {
-    auto* state = new zoom_state{web_view};
-    g_object_set_data_full(G_OBJECT(window), "quolvex-zoom-state", state,
-                           [](gpointer data) { delete static_cast<zoom_state*>(data); });
-
+void attach_zoom_controls(GtkWidget* window, zoom_state& state) {
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_window_key_pressed), state);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_window_key_pressed), &state);
     gtk_widget_add_controller(window, keys);
 
     GtkEventController* wheel =
         gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
     gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
-    g_signal_connect(wheel, "scroll", G_CALLBACK(on_window_scroll), state);
+    g_signal_connect(wheel, "scroll", G_CALLBACK(on_window_scroll), &state);
     gtk_widget_add_controller(window, wheel);
 }
 

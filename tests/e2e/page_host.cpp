@@ -117,8 +117,8 @@ int run_page_host(int argc, char** argv, const quolvex::asset_table& assets) {
     }
 
     gtk_init();
-    auto context =
-        std::make_shared<const quolvex::application_context>(quolvex::create_context(assets));
+    auto context = std::make_shared<const quolvex::application_context>(
+        quolvex::create_context(assets).value());
     WebKitWebContext* web_context = webkit_web_context_get_default();
     quolvex::gtk::register_asset_scheme(web_context, context,
                                         std::string(quolvex::local_page_origin));

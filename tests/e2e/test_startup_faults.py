@@ -2,7 +2,7 @@
 standard error, and no window.
 
 The faults are injected from outside the client: a program that runs the client's
-start-up with a context factory that throws (tests/e2e/faults/failing_context.cpp),
+start-up with a context factory that fails (tests/e2e/faults/failing_context.cpp),
 and the unchanged dev client with a preloaded library that makes the operating
 system refuse the context creation thread.
 """

@@ -11,7 +11,7 @@ namespace {
 
 class context_test : public testing::Test {
 protected:
-    static void SetUpTestSuite() { context_ = new application_context(create_context({})); }
+    static void SetUpTestSuite() { context_ = new application_context(create_context({}).value()); }
     static void TearDownTestSuite() {
         delete context_;
         context_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "capture_prompt.h"
 #include "crash_limit.h"
+#include "failure_recovery.h"
 #include "load_failure.h"
 
 namespace quolvex {
@@ -189,6 +190,57 @@ TEST(crash_limit, exactly_sixty_seconds_apart_still_counts) {
     (void)later.record(t0);
     (void)later.record(t0 + 30s);
     EXPECT_EQ(later.record(t0 + 60s + 1ms), crash_response::reload);
+}
+
+TEST(failed_load, only_failures_of_the_network_are_shown_and_offline_wins_without_a_network) {
+    using e = engine_load_error;
+    const std::optional<load_error> none;
+    const struct {
+        e error;
+        std::optional<load_error> online, offline;
+    } cases[] = {
+        {e::transport, load_error::other, load_error::offline},
+        {e::other_network, none, none},
+        {e::not_a_load, none, none},
+        {e::cancelled, none, none},
+        {e::name_not_resolved, load_error::name_not_found, load_error::offline},
+        {e::host_not_found, load_error::name_not_found, load_error::offline},
+        {e::refused, load_error::refused, load_error::offline},
+        {e::timed_out, load_error::timed_out, load_error::offline},
+        {e::unreachable, load_error::offline, load_error::offline},
+        {e::broken_off, load_error::reset, load_error::offline},
+        {e::other_io, load_error::other, load_error::offline},
+        {e::other, load_error::other, load_error::offline},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(classify_load_error(c.error, true), c.online) << static_cast<int>(c.error);
+        EXPECT_EQ(classify_load_error(c.error, false), c.offline) << static_cast<int>(c.error);
+    }
+}
+
+TEST(retrying, a_timed_retry_is_planned_only_for_what_passes_by_itself) {
+    EXPECT_EQ(next_retry_pause(failure_kind::refused, 0, true), 2000ms);
+    EXPECT_EQ(next_retry_pause(failure_kind::certificate, 3, true), 16000ms);
+    EXPECT_EQ(next_retry_pause(failure_kind::stopped, 0, true), std::nullopt);
+    EXPECT_EQ(next_retry_pause(failure_kind::offline, 0, false), std::nullopt);
+}
+
+TEST(crash_recovery, reloads_within_the_limit_and_then_shows_why_the_page_stopped) {
+    using a = recovery::action;
+    const auto t0 = crash_limit::clock::time_point{} + 1000s;
+    crash_recovery recovering;
+    // Ended on purpose: left alone, and not counted.
+    EXPECT_EQ(recovering.answer(process_end::asked_by_client, false, t0), recovery{});
+    EXPECT_EQ(recovering.answer(process_end::crashed, false, t0).what, a::reload);
+    EXPECT_EQ(recovering.answer(process_end::crashed, false, t0 + 1s).what, a::reload);
+    // The failure page is always brought back, and does not count either.
+    EXPECT_EQ(recovering.answer(process_end::crashed, true, t0 + 2s).what, a::reload);
+    EXPECT_EQ(recovering.answer(process_end::crashed, false, t0 + 3s),
+              (recovery{a::show_failure_page, stop_reason::crashed_repeatedly}));
+    // Out of memory is shown at once.
+    crash_recovery fresh;
+    EXPECT_EQ(fresh.answer(process_end::memory_limit, false, t0),
+              (recovery{a::show_failure_page, stop_reason::out_of_memory}));
 }
 
 TEST(memory_limit, half_the_memory_within_bounds) {

@@ -19,31 +19,55 @@ TEST(ContextCreationThread, RunsTheFactoryOnAThreadWithAnEightMebibyteStack) {
         char buffer[16] = {};
         pthread_getname_np(pthread_self(), buffer, sizeof buffer);
         name = buffer;
-        return application_context{};
+        return result<application_context>(application_context{});
     });
-    ASSERT_TRUE(created);
-    EXPECT_TRUE(created.value().has_value());
+    EXPECT_FALSE(created.not_started);
+    EXPECT_TRUE(created.created);
     EXPECT_EQ(stack_size, 8u * 1024 * 1024);
     EXPECT_EQ(name, context_thread_name);
 }
 
-TEST(ContextCreationThread, AFailingFactoryIsReportedAndYieldsNoContext) {
-    testing::internal::CaptureStderr();
-    auto created = create_context_on_thread(
-        []() -> application_context { throw std::runtime_error("version does not parse"); });
-    const std::string report = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(created);
-    EXPECT_FALSE(created.value().has_value());
-    EXPECT_NE(report.find("version does not parse"), std::string::npos) << report;
+TEST(ContextCreationThread, AFailingFactoryHandsItsErrorBackUnchanged) {
+    const error failure{error_kind::invalid_input, "version does not parse"};
+    auto returned =
+        create_context_on_thread([&]() -> result<application_context> { return failure; });
+    EXPECT_FALSE(returned.not_started);
+    ASSERT_FALSE(returned.created);
+    EXPECT_EQ(returned.created.error(), failure);
+
+    auto thrown = create_context_on_thread(
+        []() -> result<application_context> { throw std::runtime_error("out of luck"); });
+    EXPECT_FALSE(thrown.not_started);
+    ASSERT_FALSE(thrown.created);
+    EXPECT_EQ(thrown.created.error().message, "out of luck");
 }
 
 TEST(ContextCreationThread, AThreadThatCannotStartIsAnError) {
     // No machine can give a thread a stack this large.
-    auto created =
-        create_context_on_thread([] { return application_context{}; }, std::size_t{1} << 62);
-    ASSERT_FALSE(created);
-    EXPECT_TRUE(created.error().message.starts_with("unable to create thread with 8MiB stack: "))
-        << created.error().message;
+    auto created = create_context_on_thread(
+        [] { return result<application_context>(application_context{}); }, std::size_t{1} << 62);
+    ASSERT_TRUE(created.not_started);
+    EXPECT_TRUE(
+        created.not_started->message.starts_with("unable to create thread with 8MiB stack: "))
+        << created.not_started->message;
+}
+
+TEST(StartupFailure, EachStepPutsItsWordsBeforeTheMessageAsItCame) {
+    const std::string_view message = "QUOLVEX_URL: invalid URL: `x`";
+    using lines = std::vector<std::string>;
+    EXPECT_EQ(startup_failure_lines(startup_step::context_thread, message),
+              lines{std::string(message)});
+    EXPECT_EQ(startup_failure_lines(startup_step::shell_run, message),
+              lines{"failed to run Quolvex desktop application: " + std::string(message)});
+    EXPECT_EQ(
+        startup_failure_lines(startup_step::setup, message),
+        lines{"Failed to setup app: error encountered during setup hook: " + std::string(message)});
+    // The thread's report first, naming the thread; the fixed line last.
+    const lines creation = startup_failure_lines(startup_step::context_creation, message);
+    ASSERT_EQ(creation.size(), 2u);
+    EXPECT_NE(creation[0].find(context_thread_name), std::string::npos);
+    EXPECT_TRUE(creation[0].ends_with(message)) << creation[0];
+    EXPECT_EQ(creation[1], context_creation_failed_line);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+// The main window's own state, shared by the files that make up the window:
+// main_window.cpp builds it, main_window_signals.cpp connects the web view's
+// signals to it. The web view holds it and releases it after its handlers are
+// gone; the window's controllers, which use it too, go with the window first.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <optional>
+
+#include "capture_prompt.h"
+#include "failure_page.h"
+#include "navigation_policy.h"
+#include "outside_drops.h"
+#include "window_shell.h"
+#include "zoom.h"
+
+namespace quolvex::gtk {
+
+struct main_window {
+    main_window(WebKitWebView* view, navigation_handler on_navigation,
+                new_window_handler on_new_window)
+        : web_view(view), navigation(std::move(on_navigation), std::move(on_new_window)) {}
+    main_window(const main_window&) = delete;
+    main_window& operator=(const main_window&) = delete;
+
+    // borrowed: the web view holds this object, and the window holds the web view
+    WebKitWebView* web_view;
+    GtkWidget* window = nullptr;
+
+    // owned
+    navigation_policy_state navigation;
+    failure_page_ptr failure_page;     // when the window shows the client's failure page
+    capture_prompt_gate capture_gate;  // the web view's camera and microphone prompts
+    std::optional<zoom_state> zoom;    // when the zoom keys are on
+    std::optional<drop_guard> drops;   // once the window holds the web view
+};
+
+// Gives `window` to its web view, which keeps it until it is finalized.
+main_window& hold_main_window(std::unique_ptr<main_window> window);
+
+// Connects the web view's signals to the window's state, in the order their
+// handlers must run.
+void connect_web_view_signals(main_window& window);
+
+}  // namespace quolvex::gtk

@@ -1,0 +1,82 @@
+// The one place where the main window's web view is connected to the window's
+// state. Each signal has one handler here, which passes it on in a fixed order.
+
+#include "capture_permission.h"
+#include "main_window_private.h"
+
+namespace quolvex::gtk {
+namespace {
+
+main_window& window_of(gpointer data) { return *static_cast<main_window*>(data); }
+
+gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) noexcept {
+    return decide_navigation_policy(window_of(data).navigation, decision, type);
+}
+
+GtkWidget* on_web_view_create(WebKitWebView*, WebKitNavigationAction* action,
+                              gpointer data) noexcept {
+    answer_create(window_of(data).navigation, action);
+    return nullptr;
+}
+
+// The navigation guard first: a top-frame load that its rules held back is a
+// navigation to decide on, not a failure, and must not bring up the failure page.
+gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* failure,
+                                 gpointer data) noexcept {
+    main_window& window = window_of(data);
+    if (take_held_back_load(window.navigation, uri, failure)) return TRUE;
+    if (window.failure_page && show_failed_load(*window.failure_page, uri, failure)) return TRUE;
+    return FALSE;
+}
+
+gboolean on_web_view_load_failed_with_tls_errors(WebKitWebView*, const char* uri, GTlsCertificate*,
+                                                 GTlsCertificateFlags errors,
+                                                 gpointer data) noexcept {
+    main_window& window = window_of(data);
+    if (!window.failure_page) return FALSE;
+    show_certificate_failure(*window.failure_page, uri, errors);
+    // Handled either way: there is never a way on to the page.
+    return TRUE;
+}
+
+void on_web_view_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+    main_window& window = window_of(data);
+    if (window.failure_page) note_load_event(*window.failure_page, event);
+}
+
+void on_web_view_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer data) noexcept {
+    main_window& window = window_of(data);
+    if (window.failure_page) recover_from_process_end(*window.failure_page, reason);
+}
+
+gboolean on_web_view_permission_request(WebKitWebView* web_view, WebKitPermissionRequest* request,
+                                        gpointer data) noexcept {
+    return ask_before_capture(window_of(data).capture_gate, web_view, request);
+}
+
+}  // namespace
+
+main_window& hold_main_window(std::unique_ptr<main_window> window) {
+    main_window* held = window.release();
+    g_object_set_data_full(G_OBJECT(held->web_view), "quolvex-main-window", held,
+                           [](gpointer data) { delete static_cast<main_window*>(data); });
+    return *held;
+}
+
+void connect_web_view_signals(main_window& window) {
+    WebKitWebView* web_view = window.web_view;
+    g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_web_view_decide_policy), &window);
+    g_signal_connect(web_view, "create", G_CALLBACK(on_web_view_create), &window);
+    g_signal_connect(web_view, "load-failed", G_CALLBACK(on_web_view_load_failed), &window);
+    g_signal_connect(web_view, "load-failed-with-tls-errors",
+                     G_CALLBACK(on_web_view_load_failed_with_tls_errors), &window);
+    g_signal_connect(web_view, "load-changed", G_CALLBACK(on_web_view_load_changed), &window);
+    g_signal_connect(web_view, "web-process-terminated",
+                     G_CALLBACK(on_web_view_web_process_terminated), &window);
+    g_signal_connect(web_view, "permission-request", G_CALLBACK(on_web_view_permission_request),
+                     &window);
+}
+
+}  // namespace quolvex::gtk

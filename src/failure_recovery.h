@@ -1,0 +1,65 @@
+#pragma once
+
+// The failure page's decisions, apart from the engine: which failed load it
+// stands in for, when it tries again, and what a crash of the page's process
+// calls for. The shell reads the engine's reports in these terms and carries
+// out the answers.
+
+#include <chrono>
+#include <optional>
+
+#include "crash_limit.h"
+#include "load_failure.h"
+
+namespace quolvex {
+
+// A failed load as the engine reports it, without the engine's error types.
+enum class engine_load_error {
+    transport,          // the engine's own transport failure, or a failure it gives no name
+    other_network,      // another network error of the engine's (a bad address, a scheme)
+    not_a_load,         // a refused navigation, a download, a media error
+    cancelled,          // the load was stopped
+    name_not_resolved,  // the resolver's
+    refused,
+    timed_out,
+    host_not_found,
+    unreachable,  // the network or the host
+    broken_off,   // the connection was closed or never made
+    other_io,
+    other,
+};
+
+// What the failure page says for it; nothing for what is no failure of the
+// network. Without a network every such failure is "offline".
+std::optional<load_error> classify_load_error(engine_load_error error,
+                                              bool network_available) noexcept;
+
+// The pause before the next automatic retry of a page showing `kind` after
+// `attempt` retries; nothing when this failure waits for the user.
+std::optional<std::chrono::milliseconds> next_retry_pause(failure_kind kind, unsigned attempt,
+                                                          bool timed_retries) noexcept;
+
+// How the page's web process ended.
+enum class process_end { asked_by_client, memory_limit, crashed };
+
+struct recovery {
+    enum class action { nothing, reload, show_failure_page };
+    action what = action::nothing;
+    stop_reason reason = stop_reason::crashed_repeatedly;  // for the failure page
+
+    friend bool operator==(const recovery&, const recovery&) = default;
+};
+
+// Answers the ends of the page's process: reload, within the crash limit, and
+// the failure page once it is reached or the memory limit ended the page. The
+// failure page itself is the client's own and is always brought back.
+class crash_recovery {
+public:
+    recovery answer(process_end end, bool failure_page_shown,
+                    crash_limit::clock::time_point when) noexcept;
+
+private:
+    crash_limit crashes_;
+};
+
+}  // namespace quolvex
