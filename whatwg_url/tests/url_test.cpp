@@ -304,8 +304,8 @@ TEST(CommonCase, AgreesWithTheStateMachine) {
         "https://0x7f.1/",
         "https://1.2.3.4.5/",
         "https://%41.com/",
-        "https://b\xC3\xBC"
-        "cher.example/",
+        ("https://b\xC3\xBC"
+         "cher.example/"),
         "https://a^b/",
         "https://h/a/./b/../../c/..",
         "https://h/.",
