@@ -39,20 +39,6 @@ enum class state : unsigned char {
 
 constexpr int eof = -1;
 
-// https://url.spec.whatwg.org/#default-port
-constexpr std::int32_t default_port(std::string_view scheme) noexcept {
-    if (scheme == "http" || scheme == "ws") return 80;
-    if (scheme == "https" || scheme == "wss") return 443;
-    if (scheme == "ftp") return 21;
-    return -1;
-}
-
-// https://url.spec.whatwg.org/#special-scheme
-constexpr bool is_special_scheme(std::string_view scheme) noexcept {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-           scheme == "ftp" || scheme == "file";
-}
-
 // https://url.spec.whatwg.org/#windows-drive-letter
 constexpr bool is_windows_drive_letter(std::string_view s) noexcept {
     return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
@@ -65,29 +51,6 @@ constexpr bool starts_with_windows_drive_letter(std::string_view s) noexcept {
     if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
     if (s.size() == 2) return true;
     return s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
-}
-
-// ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.)
-constexpr bool is_scheme_code_point(char c) noexcept {
-    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (to_lower(a[i]) != b[i]) return false;
-    }
-    return true;
-}
-
-// https://url.spec.whatwg.org/#single-dot-path-segment
-bool is_single_dot(std::string_view s) noexcept {
-    return s == "." || equals_ignoring_case(s, "%2e");
-}
-// https://url.spec.whatwg.org/#double-dot-path-segment
-bool is_double_dot(std::string_view s) noexcept {
-    return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-           equals_ignoring_case(s, "%2e%2e");
 }
 
 // The first segment of a serialised path, or "" when there is none.
@@ -677,15 +640,18 @@ void parse_path_override(url_record& record, std::string_view input) {
 }  // namespace whatwg::detail
 
 namespace whatwg {
+namespace {
 
-parse_result parse(std::string_view input, const url* base) {
+// "Remove any leading and trailing C0 control or space from input."
+std::string_view trim_c0_controls_and_spaces(std::string_view input) noexcept {
+    while (!input.empty() && detail::is_c0_control_or_space(input.front())) input.remove_prefix(1);
+    while (!input.empty() && detail::is_c0_control_or_space(input.back())) input.remove_suffix(1);
+    return input;
+}
+
+// The rest of parse() for a trimmed input.
+parse_result run_state_machine(std::string_view input, const url* base) {
     using namespace detail;
-    if (input.size() > std::numeric_limits<std::uint32_t>::max() - 1) {
-        return to_parse_error(failure::input_too_long);
-    }
-    // "Remove any leading and trailing C0 control or space from input."
-    while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
-    while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
     // "Remove all ASCII tab or newline from input."
     // Inputs almost never hold any, so look for them (memchr) before copying.
     std::string cleaned;
@@ -705,6 +671,25 @@ parse_result parse(std::string_view input, const url* base) {
         return to_parse_error(failure::input_too_long);
     }
     return result;
+}
+
+}  // namespace
+
+parse_result parse(std::string_view input, const url* base) {
+    if (input.size() > std::numeric_limits<std::uint32_t>::max() - 1) {
+        return detail::to_parse_error(detail::failure::input_too_long);
+    }
+    input = trim_c0_controls_and_spaces(input);
+    url result;
+    if (detail::parse_common_case(input, result)) return result;
+    return run_state_machine(input, base);
+}
+
+parse_result detail::parse_by_state_machine(std::string_view input, const url* base) {
+    if (input.size() > std::numeric_limits<std::uint32_t>::max() - 1) {
+        return to_parse_error(failure::input_too_long);
+    }
+    return run_state_machine(trim_c0_controls_and_spaces(input), base);
 }
 
 }  // namespace whatwg

@@ -276,6 +276,34 @@ result<host_result> host_parser(std::string_view input, bool is_opaque) {
     return domain_or_ipv4(std::move(*ascii_domain));
 }
 
+std::optional<whatwg::host_kind> append_special_host(std::string& out, std::string_view input) {
+    const std::size_t start = out.size();
+    if (!input.empty()) {
+        // A plain ASCII domain is lowercased in place, as host_parser would.
+        out.resize(start + input.size());
+        std::size_t i = 0;
+        for (; i < input.size(); ++i) {
+            const char lowered = plain_domain_bytes[static_cast<unsigned char>(input[i])];
+            if (lowered == 0) break;
+            out[start + i] = lowered;
+        }
+        if (i == input.size()) {
+            const std::string_view domain(out.data() + start, input.size());
+            if (!ends_in_a_number(domain)) return host_kind::domain;
+            const auto address = ipv4_parser(domain);
+            out.resize(start);
+            if (!address) return std::nullopt;
+            out += serialize_ipv4(*address);
+            return host_kind::ipv4;
+        }
+        out.resize(start);
+    }
+    auto host = host_parser(input, false);
+    if (!host) return std::nullopt;
+    out += (*host).host;
+    return (*host).kind;
+}
+
 }  // namespace whatwg::detail
 
 namespace whatwg {

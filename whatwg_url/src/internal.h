@@ -49,8 +49,56 @@ struct url_record {
     std::string fragment;
 };
 
+// https://url.spec.whatwg.org/#default-port
+constexpr std::int32_t default_port(std::string_view scheme) noexcept {
+    if (scheme == "http" || scheme == "ws") return 80;
+    if (scheme == "https" || scheme == "wss") return 443;
+    if (scheme == "ftp") return 21;
+    return -1;
+}
+
+// https://url.spec.whatwg.org/#special-scheme
+constexpr bool is_special_scheme(std::string_view scheme) noexcept {
+    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+           scheme == "ftp" || scheme == "file";
+}
+
+// ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.)
+constexpr bool is_scheme_code_point(char c) noexcept {
+    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+}
+
+constexpr bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (to_lower(a[i]) != b[i]) return false;
+    }
+    return true;
+}
+
+// https://url.spec.whatwg.org/#single-dot-path-segment
+constexpr bool is_single_dot(std::string_view s) noexcept {
+    return s == "." || equals_ignoring_case(s, "%2e");
+}
+// https://url.spec.whatwg.org/#double-dot-path-segment
+constexpr bool is_double_dot(std::string_view s) noexcept {
+    return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
+           equals_ignoring_case(s, "%2e%2e");
+}
+
 url build_url(const url_record& record);
 url_record to_record(const url& value);
+
+// Parses the common case of an absolute URL straight into `out`: a special
+// scheme other than "file" followed by "//" and an authority, or a scheme
+// followed by an opaque path. Returns false, with `out` in no particular state,
+// for any other input; the state machine then gives the result. `input` has
+// had its leading and trailing C0 controls and spaces removed.
+bool parse_common_case(std::string_view input, url& out);
+
+// parse() without the common case: every input goes through the state
+// machine. The fuzzer checks that both give the same result.
+parse_result parse_by_state_machine(std::string_view input, const url* base);
 
 // Runs the path start state with a state override over `input`, as the
 // pathname setter does.
@@ -110,6 +158,9 @@ inline void append_encoded(std::string& out, unsigned char byte, encode_set set)
 void append_encoded(std::string& out, std::string_view input, encode_set set);
 
 result<host_result> host_parser(std::string_view input, bool is_opaque);
+// Appends what the host parser gives for the host of a special URL, or
+// returns nullopt and leaves `out` as it was when the host parser fails.
+std::optional<whatwg::host_kind> append_special_host(std::string& out, std::string_view input);
 result<std::uint32_t> ipv4_parser(std::string_view input);
 result<std::array<std::uint16_t, 8>> ipv6_parser(std::string_view input);
 bool ends_in_a_number(std::string_view input) noexcept;

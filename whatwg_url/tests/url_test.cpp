@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "internal.h"
+
 // Counts allocations so the tests can show that the read accessors make none.
 namespace {
 std::atomic<long> allocations{0};
@@ -275,6 +277,93 @@ TEST(Hosts, PlainAsciiHostsAgreeWithTheirPercentEncodedSpelling) {
         }
     }
     EXPECT_EQ(whatwg::parse_host("WWW.Example.COM", true).host, "www.example.com");
+}
+
+// Common absolute URLs are parsed by a shortcut that writes the href directly;
+// on inputs at and just past the edges of what it takes, it must give what
+// the state machine gives, component by component, errors included.
+TEST(CommonCase, AgreesWithTheStateMachine) {
+    const char* const inputs[] = {
+        "https://user:pa:ss@h/",
+        "https://:pw@h/",
+        "https://user:@h/",
+        "https://:@h/",
+        "https://@h/",
+        "https://a@b@h/",
+        "https://us er:p\xC3\xA9@h/",
+        "https://h:/",
+        "https://h:0080/",
+        "HTTPS://H:443/",
+        "http://h:65536/",
+        "https://h:8a/",
+        "https://[::1]:8080/",
+        "https://[::1]x/",
+        "https://[::1/",
+        "https://[1:2::3]/",
+        "https://EXAMPLE.com./",
+        "https://0x7f.1/",
+        "https://1.2.3.4.5/",
+        "https://%41.com/",
+        ("https://b\xC3\xBC"
+         "cher.example/"),
+        "https://a^b/",
+        "https://h/a/./b/../../c/..",
+        "https://h/.",
+        "https://h/..",
+        "https://h/%2E%2e/x/.%2E",
+        "https://h/a/",
+        "https://h//",
+        "https://h/a/?",
+        "https://h?x",
+        "https://h#",
+        "https://h",
+        "https://h/a\\b",
+        "https://h\\a",
+        "https://h/a'\"<>`{}^ b?q'\"<> #f\"<>` x\x7F",
+        "wss://h/?'",
+        "foo:x'?'",
+        "mailto:a b",
+        "mailto:a?b#c",
+        "foo:",
+        "foo:/x",
+        "foo://h/x",
+        "https:h/",
+        "https:///h/",
+        "https://h/\tx",
+        "https://h/\x01",
+        "file://h/x",
+        "ftp://h:21/",
+        "http://h/\xFF\xFE?\xFF#\xFF",
+        "https://h/..?q",
+        "https://h/a/..#f",
+    };
+    const auto base = whatwg::parse("https://b/dir/x");
+    ASSERT_TRUE(base);
+    for (const char* input : inputs) {
+        for (const whatwg::url* b : {static_cast<const whatwg::url*>(nullptr), &*base}) {
+            const auto got = whatwg::parse(input, b);
+            const auto want = whatwg::detail::parse_by_state_machine(input, b);
+            ASSERT_EQ(got.has_value(), want.has_value()) << input;
+            if (!got) {
+                EXPECT_EQ(got.error(), want.error()) << input;
+                continue;
+            }
+            EXPECT_EQ(got->href(), want->href()) << input;
+            EXPECT_EQ(got->username(), want->username()) << input;
+            EXPECT_EQ(got->password(), want->password()) << input;
+            EXPECT_EQ(got->hostname(), want->hostname()) << input;
+            EXPECT_EQ(got->host_kind(), want->host_kind()) << input;
+            EXPECT_EQ(got->port(), want->port()) << input;
+            EXPECT_EQ(got->port_number(), want->port_number()) << input;
+            EXPECT_EQ(got->pathname(), want->pathname()) << input;
+            EXPECT_EQ(got->has_opaque_path(), want->has_opaque_path()) << input;
+            EXPECT_EQ(got->has_query(), want->has_query()) << input;
+            EXPECT_EQ(got->query(), want->query()) << input;
+            EXPECT_EQ(got->has_fragment(), want->has_fragment()) << input;
+            EXPECT_EQ(got->fragment(), want->fragment()) << input;
+            EXPECT_EQ(got->is_special(), want->is_special()) << input;
+        }
+    }
 }
 
 }  // namespace

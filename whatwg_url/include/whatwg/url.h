@@ -36,6 +36,7 @@ class url;
 namespace detail {
 struct url_record;
 url build_url(const url_record& record);
+bool parse_common_case(std::string_view input, url& out);
 }  // namespace detail
 
 class url {
@@ -100,6 +101,7 @@ public:
 
 private:
     friend url detail::build_url(const detail::url_record& record);
+    friend bool detail::parse_common_case(std::string_view input, url& out);
     static constexpr std::uint32_t npos = 0xFFFFFFFFu;
 
     std::string_view view(std::uint32_t begin, std::uint32_t end) const noexcept {
