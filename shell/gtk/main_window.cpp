@@ -255,6 +255,7 @@ private:
         refuse_outside_drops(window, state_->drops.emplace(web_view));
         attach_startup_timeline(window, web_view);
         track_user_activation(window, state_->navigation);
+        guard_leaving(window, state_->leaving);
     }
 
     // borrowed

@@ -14,6 +14,22 @@ from rig import (ClientTestCase, SessionBus, accessible_nodes, accessible_tree, 
                  make_home, wait_until)
 
 APP_ID = "com.quolvex.desktop"
+QUESTION = "^Покинуть страницу\\?$"
+
+# A text field with a draft in it and a beforeunload handler that wants to stay;
+# the page reports each change of the draft.
+DRAFT = """<textarea id=draft autofocus></textarea><script>
+var last = '';
+setInterval(function () {
+  var value = document.getElementById('draft').value;
+  if (value !== last) report({kind: 'draft', value: last = value});
+}, 100);
+addEventListener('beforeunload', function (e) {
+  report({kind: 'asked'});
+  e.preventDefault();
+  e.returnValue = '';
+});
+</script>"""
 
 
 class Ending(ClientTestCase):
@@ -121,6 +137,54 @@ report({kind: 'written'});
         self.assertEqual(run_once(), ("kept", "kept"), "removing the cache folder signed out")
         shutil.rmtree(data)
         self.assertEqual(run_once(), (None, None), "removing the data folder kept the login")
+
+    def started_with_draft(self, body=DRAFT):
+        self.server.reports.clear()
+        self.server.page("/", page("App", body))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45, what="the page")
+        client.key(window, *"draft")
+        self.server.wait_report(lambda f: f.get("value") == "draft", what="the typed draft")
+        return client, window
+
+    def test_a_page_with_a_draft_is_asked_and_the_user_decides(self):
+        client, window = self.started_with_draft()
+        client.key(window, "ctrl+w")
+        question = client.wait_window(QUESTION, timeout=15)
+        self.assertTrue(self.server.wait_report(lambda f: f["kind"] == "asked"))
+        # Escape keeps the window, the page and its draft.
+        client.key(question, "Escape")
+        wait_until(lambda: not client.windows(QUESTION), what="the question to go")
+        self.assertTrue(client.running())
+        client.key(window, "2")
+        self.server.wait_report(lambda f: f.get("value") == "draft2", what="the same draft")
+
+        # Quit asks too, once; a second Control+Q ends the client.
+        client.key(window, "ctrl+q")
+        question = client.wait_window(QUESTION, timeout=15)
+        self.assertEqual(len(client.windows(QUESTION)), 1)
+        client.key(question, "ctrl+q")
+        self.assertEqual(client.wait_exit(timeout=15), 0)
+
+        # Leave (the other button) ends it as well.
+        client, window = self.started_with_draft()
+        client.key(window, "ctrl+w")
+        question = client.wait_window(QUESTION, timeout=15)
+        client.key(question, "Tab", "space")
+        self.assertEqual(client.wait_exit(timeout=15), 0)
+
+    def test_signals_and_a_page_that_never_answers_do_not_hold_the_client(self):
+        client, window = self.started_with_draft()
+        os.kill(client.client_pid(), signal.SIGTERM)
+        self.assertEqual(client.wait_exit(timeout=15), 0)
+
+        # A beforeunload that never returns: the client closes after its bound.
+        busy = DRAFT.replace("report({kind: 'asked'});", "for (;;) {}")
+        client, window = self.started_with_draft(busy)
+        client.key(window, "ctrl+w")
+        self.assertEqual(client.wait_exit(timeout=30), 0)
+        self.assertFalse(client.windows(QUESTION))
 
     def test_sigint_and_sighup_end_with_status_0(self):
         self.server.page("/", page("App"))
