@@ -49,8 +49,7 @@ leave_action next_leave_step(leave_state& state, leave_event event) noexcept;
 
 // The question, in the user's words.
 inline constexpr std::string_view leave_question_title = "Покинуть страницу?";
-inline constexpr std::string_view leave_question_detail =
-    "Введённые данные могут не сохраниться.";
+inline constexpr std::string_view leave_question_detail = "Введённые данные могут не сохраниться.";
 inline constexpr std::string_view leave_stay_label = "_Остаться";
 inline constexpr std::string_view leave_leave_label = "_Покинуть";
 

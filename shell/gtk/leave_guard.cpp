@@ -76,8 +76,8 @@ void step(leave_guard& guard, leave_event event) {
     switch (next_leave_step(guard.state, event)) {
         case leave_action::nothing: break;
         case leave_action::ask_page:
-            guard.page_wait = g_timeout_add_seconds(
-                static_cast<guint>(page_answer_bound.count()), on_page_wait_elapsed, &guard);
+            guard.page_wait = g_timeout_add_seconds(static_cast<guint>(page_answer_bound.count()),
+                                                    on_page_wait_elapsed, &guard);
             webkit_web_view_try_close(guard.web_view);
             break;
         case leave_action::ask_user:
@@ -104,8 +104,8 @@ gboolean on_page_wait_elapsed(gpointer data) noexcept {
 
 void on_question_response(GtkDialog*, int response, gpointer data) noexcept {
     auto& guard = *static_cast<leave_guard*>(data);
-    step(guard, response == GTK_RESPONSE_ACCEPT ? leave_event::user_left
-                                                : leave_event::user_stayed);
+    step(guard,
+         response == GTK_RESPONSE_ACCEPT ? leave_event::user_left : leave_event::user_stayed);
 }
 
 gboolean on_window_close_request(GtkWindow*, gpointer data) noexcept {
@@ -152,12 +152,13 @@ bool answer_leave_question(leave_guard& guard, WebKitScriptDialog* dialog) noexc
             return true;
         }
         GtkWidget* question = new_leave_question(GTK_WINDOW(guard.window));
-        g_signal_connect_data(question, "response", G_CALLBACK(on_navigation_question_response),
-                              webkit_script_dialog_ref(dialog),
-                              [](gpointer data, GClosure*) {
-                                  webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(data));
-                              },
-                              GConnectFlags{});
+        g_signal_connect_data(
+            question, "response", G_CALLBACK(on_navigation_question_response),
+            webkit_script_dialog_ref(dialog),
+            [](gpointer data, GClosure*) {
+                webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(data));
+            },
+            GConnectFlags{});
         gtk_window_present(GTK_WINDOW(question));
     } catch (...) {
         webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
@@ -175,8 +176,8 @@ void note_page_agreed(leave_guard& guard) noexcept {
 bool ask_before_quitting(GtkApplication* app) noexcept {
     for (GList* window = gtk_application_get_windows(app); window != nullptr;
          window = window->next) {
-        if (auto* guard = static_cast<leave_guard*>(g_object_get_data(
-                G_OBJECT(window->data), guard_key))) {
+        if (auto* guard =
+                static_cast<leave_guard*>(g_object_get_data(G_OBJECT(window->data), guard_key))) {
             try {
                 step(*guard, leave_event::quit_requested);
             } catch (...) {

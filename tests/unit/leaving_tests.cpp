@@ -60,7 +60,8 @@ TEST(Leaving, AsksThePageThenTheUserAndNeverTwice) {
          {action::nothing, action::nothing, action::nothing, action::nothing},
          false},
         {"nothing after the end",
-         {event::close_requested, event::page_agreed, event::close_requested, event::quit_requested},
+         {event::close_requested, event::page_agreed, event::close_requested,
+          event::quit_requested},
          {action::ask_page, action::end, action::nothing, action::nothing},
          true},
     };
