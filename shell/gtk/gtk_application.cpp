@@ -24,6 +24,7 @@
 #include "software_rendering.h"
 #include "startup_timeline.h"
 #include "web_context.h"
+#include "website_data.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -191,6 +192,11 @@ public:
         if (!g_application_id_is_valid(application_id.c_str())) {
             return error{error_kind::platform, "invalid application identifier"};
         }
+        const std::vector<std::string> stand_ins = stand_in_for_impossible_homes();
+        struct removed_at_end {
+            const std::vector<std::string>& folders;
+            ~removed_at_end() { remove_folders(folders); }
+        } const stand_ins_removed{stand_ins};
         // GTK ends the process by itself when it finds no display; asked first, the
         // client reports it as a start-up failure of its own.
         if (!gtk_init_check()) return error{error_kind::platform, no_display_message()};

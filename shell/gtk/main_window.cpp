@@ -11,6 +11,7 @@
 #include "menu.h"
 #include "page_bridge.h"
 #include "startup_timeline.h"
+#include "storage_folder.h"
 #include "user_script.h"
 #include "website_data.h"
 #include "webview_defaults.h"
@@ -55,6 +56,28 @@ void present_window_of(WebKitWebView* web_view) {
     if (root == nullptr) return;
     gtk_window_present(GTK_WINDOW(root));
     gtk_widget_grab_focus(GTK_WIDGET(web_view));
+}
+
+void on_notice_response(GtkInfoBar* bar, int, gpointer) noexcept {
+    gtk_widget_set_visible(GTK_WIDGET(bar), FALSE);
+}
+
+// Said once, when the window opens: the engine itself loses cookies and storage
+// silently when its data folder cannot be written.
+GtkWidget* unkept_login_bar(const std::string& folder) {
+    const std::string text = unkept_login_notice(folder);
+    GtkWidget* label = gtk_label_new(text.c_str());
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_widget_set_hexpand(label, TRUE);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* bar = gtk_info_bar_new();
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
+    gtk_info_bar_add_child(GTK_INFO_BAR(bar), label);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_signal_connect(bar, "response", G_CALLBACK(on_notice_response), nullptr);
+    return bar;
 }
 
 class gtk_window_builder final : public window_builder {
@@ -119,6 +142,7 @@ public:
     result<window_handle> build() override {
         auto session = persistent_network_session(context_->config.identifier);
         if (!session) return std::move(session).error();
+        unkept_data_folder_ = unwritable_data_folder(context_->config.identifier);
         look_up_early(session.value().get(), expected_host_);
         auto content = user_content();
         auto web_view = create_web_view(session.value().get(), content.get());
@@ -206,13 +230,17 @@ private:
                                         client_side_title_bar_height(window, window_content));
     }
 
-    // The application menu's bar above the web view, when the window has one.
-    // Returns the window's content.
+    // The application menu's bar above the web view, when the window has one,
+    // and below it the notice of a data folder that keeps nothing. Returns the
+    // window's content.
     GtkWidget* with_menu_bar(GtkWidget* window, WebKitWebView* web_view) const {
         GtkWidget* bar = create_window_menu_bar(app_, GTK_APPLICATION_WINDOW(window), web_view);
-        if (bar == nullptr) return GTK_WIDGET(web_view);
+        if (bar == nullptr && !unkept_data_folder_) return GTK_WIDGET(web_view);
         GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        gtk_box_append(GTK_BOX(content), bar);
+        if (bar != nullptr) gtk_box_append(GTK_BOX(content), bar);
+        if (unkept_data_folder_) {
+            gtk_box_append(GTK_BOX(content), unkept_login_bar(*unkept_data_folder_));
+        }
         gtk_box_append(GTK_BOX(content), GTK_WIDGET(web_view));
         return content;
     }
@@ -227,6 +255,7 @@ private:
         refuse_outside_drops(window, state_->drops.emplace(web_view));
         attach_startup_timeline(window, web_view);
         track_user_activation(window, state_->navigation);
+        guard_leaving(window, state_->leaving);
     }
 
     // borrowed
@@ -245,6 +274,7 @@ private:
     std::optional<whatwg::url> failure_page_app_url_;
     std::vector<std::string> top_frame_patterns_;
     std::string expected_host_;
+    std::optional<std::string> unkept_data_folder_;
     navigation_handler on_navigation_;
     new_window_handler on_new_window_;
 };

@@ -12,6 +12,7 @@
 
 #include "capture_prompt.h"
 #include "failure_page.h"
+#include "leave_guard.h"
 #include "navigation_policy.h"
 #include "outside_drops.h"
 #include "window_shell.h"
@@ -22,7 +23,9 @@ namespace quolvex::gtk {
 struct main_window {
     main_window(WebKitWebView* view, navigation_handler on_navigation,
                 new_window_handler on_new_window)
-        : web_view(view), navigation(std::move(on_navigation), std::move(on_new_window)) {}
+        : web_view(view),
+          navigation(std::move(on_navigation), std::move(on_new_window)),
+          leaving(view) {}
     main_window(const main_window&) = delete;
     main_window& operator=(const main_window&) = delete;
 
@@ -36,6 +39,7 @@ struct main_window {
     capture_prompt_gate capture_gate;  // the web view's camera and microphone prompts
     std::optional<zoom_state> zoom;    // when the zoom keys are on
     std::optional<drop_guard> drops;   // once the window holds the web view
+    leave_guard leaving;               // closing and quitting ask the page first
 };
 
 // Gives `window` to its web view, which keeps it until it is finalized.

@@ -56,6 +56,15 @@ gboolean on_web_view_permission_request(WebKitWebView* web_view, WebKitPermissio
     return ask_before_capture(window_of(data).capture_gate, web_view, request);
 }
 
+gboolean on_web_view_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog,
+                                   gpointer data) noexcept {
+    return answer_leave_question(window_of(data).leaving, dialog);
+}
+
+void on_web_view_close(WebKitWebView*, gpointer data) noexcept {
+    note_page_agreed(window_of(data).leaving);
+}
+
 }  // namespace
 
 main_window& hold_main_window(std::unique_ptr<main_window> window) {
@@ -77,6 +86,8 @@ void connect_web_view_signals(main_window& window) {
                      G_CALLBACK(on_web_view_web_process_terminated), &window);
     g_signal_connect(web_view, "permission-request", G_CALLBACK(on_web_view_permission_request),
                      &window);
+    g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_web_view_script_dialog), &window);
+    g_signal_connect(web_view, "close", G_CALLBACK(on_web_view_close), &window);
 }
 
 }  // namespace quolvex::gtk

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gobject_ptr.h"
+#include "leave_guard.h"
 #include "menu_model.h"
 
 namespace quolvex::gtk {
@@ -130,8 +131,9 @@ void on_application_action_activate(GSimpleAction*, GVariant*, gpointer data) no
             }
             break;
         case menu_command::quit:
-            // No close request: the loop ends and the process leaves with status 0.
-            g_application_quit(G_APPLICATION(app));
+            // The page is asked first, as on closing; without a window to ask the
+            // loop ends at once and the process leaves with status 0.
+            if (!ask_before_quitting(app)) g_application_quit(G_APPLICATION(app));
             break;
         case menu_command::close_window:
         case menu_command::undo:

@@ -7,14 +7,11 @@
 
 #include "default_handler.h"
 #include "gobject_ptr.h"
+#include "private_folder.h"
 #include "setup_failure.h"
 #include "startup_timeline.h"
 
 namespace quolvex::gtk {
-
-// Held-back top-frame loads are remembered this long, so that the hand-over after
-// the engine refused one knows how it was asked for.
-constexpr std::size_t remembered_actions = 16;
 
 navigation_policy_state::navigation_policy_state(navigation_handler navigation,
                                                  new_window_handler new_window)
@@ -53,8 +50,7 @@ bool allows_navigation(navigation_policy_state& state, WebKitNavigationAction* a
         uri, frame_kind::either, state.activation.state(activation_tracker::clock::now(), gesture),
         method_of(action)};
     if (!state.on_navigation(how, state.open)) return false;
-    state.recent.push_back({uri, gesture, how.method});
-    if (state.recent.size() > remembered_actions) state.recent.pop_front();
+    state.recent.remember(uri, {gesture, how.method});
     return true;
 }
 
@@ -123,18 +119,11 @@ bool take_held_back_load(navigation_policy_state& state, const char* uri,
         return false;
     }
     try {
-        bool gesture = false;
-        request_method method = request_method::get;
-        for (auto it = state.recent.rbegin(); it != state.recent.rend(); ++it) {
-            if (it->uri == uri) {
-                gesture = it->user_gesture;
-                method = it->method;
-                break;
-            }
-        }
+        const remembered_navigation asked = state.recent.recall(uri);
         const navigation_description how{
             uri, frame_kind::main,
-            state.activation.state(activation_tracker::clock::now(), gesture), method};
+            state.activation.state(activation_tracker::clock::now(), asked.user_gesture),
+            asked.method};
         if (state.on_navigation) (void)state.on_navigation(how, state.open);
     } catch (...) {
     }
@@ -184,6 +173,8 @@ struct first_load {
     // Names the compiled rules after their text, so changed rules are compiled anew.
     std::string identifier;
     std::function<void(WebKitWebView*)> load_started;
+    // The cache folder failed, and a private folder was tried.
+    bool private_store_tried = false;
 };
 
 // Adds the rules and starts the first load. Without rules the window would show
@@ -205,11 +196,39 @@ void start_first_load(first_load& load, WebKitUserContentFilter* filter, const G
     if (load.load_started) load.load_started(load.web_view.get());
 }
 
+void on_top_frame_rules_compiled(GObject* store, GAsyncResult* outcome, gpointer data) noexcept;
+
+// Compiles the rules into a folder of the process's own, when one can be made.
+bool compile_in_private_store(std::unique_ptr<first_load>& load) {
+    if (load->private_store_tried) return false;
+    load->private_store_tried = true;
+    // The engine keeps compiled rules mapped from their file: the folder goes
+    // with the web view.
+    auto folder = make_private_folder(G_OBJECT(load->web_view.get()), "content-rules");
+    if (!folder) return false;
+    auto store = gobject_ptr<WebKitUserContentFilterStore>::adopt(
+        webkit_user_content_filter_store_new(folder->c_str()));
+    g_autoptr(GBytes) source = g_bytes_new(load->rules.data(), load->rules.size());
+    const std::string identifier = load->identifier;
+    webkit_user_content_filter_store_save(store.get(), identifier.c_str(), source, nullptr,
+                                          on_top_frame_rules_compiled, load.release());
+    return true;
+}
+
+// A cache folder that cannot be written (a file in its place, no permission, a
+// full disk) fails the compilation: then the rules are compiled where the
+// process alone writes, and only when no such place exists does the start fail.
 void on_top_frame_rules_compiled(GObject* store, GAsyncResult* outcome, gpointer data) noexcept {
     std::unique_ptr<first_load> load(static_cast<first_load*>(data));
     g_autoptr(GError) failure = nullptr;
     g_autoptr(WebKitUserContentFilter) filter = webkit_user_content_filter_store_save_finish(
         WEBKIT_USER_CONTENT_FILTER_STORE(store), outcome, &failure);
+    if (filter == nullptr) {
+        try {
+            if (compile_in_private_store(load)) return;
+        } catch (...) {
+        }
+    }
     start_first_load(*load, filter, failure);
 }
 

@@ -6,22 +6,15 @@
 
 #include <webkit/webkit.h>
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "navigation.h"
+#include "recent_navigations.h"
 #include "window_shell.h"
 
 namespace quolvex::gtk {
-
-// A navigation that the top-frame rules may still hold back.
-struct allowed_action {
-    std::string uri;
-    bool user_gesture;
-    request_method method;
-};
 
 // What the navigation handlers of one web view share.
 struct navigation_policy_state {
@@ -30,7 +23,8 @@ struct navigation_policy_state {
     navigation_handler on_navigation;
     new_window_handler on_new_window;
     activation_tracker activation;
-    std::deque<allowed_action> recent;
+    // The navigations that the top-frame rules may still hold back.
+    recent_navigations recent;
     // The shell's opener: the hand-over uses up the activation that allowed it.
     uri_opener open;
 };

@@ -1,6 +1,10 @@
 #include "zoom.h"
 
 #include <algorithm>
+#include <string>
+
+#include "control_wheel_script.h"
+#include "user_script.h"
 
 namespace quolvex::gtk {
 zoom_state::~zoom_state() {
@@ -46,14 +50,19 @@ gboolean on_window_key_pressed(GtkEventControllerKey* controller, guint keyval, 
     return FALSE;
 }
 
+// Not claimed: the page still receives the wheel event (its default action is
+// prevented by the shell's page script). The engine cannot say in time whether
+// the page prevented it, so the window zooms either way.
 gboolean on_window_scroll(GtkEventControllerScroll* controller, double, double dy,
                           gpointer data) noexcept {
     const GdkModifierType mods =
         gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
-    if ((mods & GDK_CONTROL_MASK) == 0) return FALSE;
+    if ((mods & GDK_CONTROL_MASK) == 0 || dy == 0) return FALSE;
     auto& state = *static_cast<zoom_state*>(data);
-    apply(state, dy < 0 ? state.level + zoom_step : state.level - zoom_step);
-    return TRUE;  // the page does not scroll
+    if (first_delivery(state, GTK_EVENT_CONTROLLER(controller))) {
+        apply(state, dy < 0 ? state.level + zoom_step : state.level - zoom_step);
+    }
+    return FALSE;
 }
 
 }  // namespace
@@ -69,6 +78,9 @@ void attach_zoom_controls(GtkWidget* window, zoom_state& state) {
     gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
     g_signal_connect(wheel, "scroll", G_CALLBACK(on_window_scroll), &state);
     gtk_widget_add_controller(window, wheel);
+    add_user_script(webkit_web_view_get_user_content_manager(state.web_view),
+                    std::string(embedded::control_wheel_script), script_frames::all_frames,
+                    shell_script_world);
 }
 
 }  // namespace quolvex::gtk

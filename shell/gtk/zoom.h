@@ -18,8 +18,8 @@ struct zoom_state {
 
     WebKitWebView* web_view;  // borrowed: a child of the window
     double level = 1.0;
-    // owned: the last key event acted on. WebKit hands a key the page left alone
-    // back to the window, so the same event reaches this controller twice.
+    // owned: the last key or wheel event acted on. WebKit hands a key the page
+    // left alone back to the window, so the same event reaches this controller twice.
     GdkEvent* last_key = nullptr;
 };
 

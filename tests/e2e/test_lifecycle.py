@@ -1,6 +1,7 @@
 """Ending the client, one instance per session bus, persistence, title and crash recovery."""
 
 import contextlib
+import glob
 import os
 import shutil
 import signal
@@ -9,9 +10,26 @@ import time
 import unittest
 
 from page_helpers import page, settled_web_processes, shown
-from rig import ClientTestCase, SessionBus, make_home, wait_until
+from rig import (ClientTestCase, SessionBus, accessible_nodes, accessible_tree, holds_for,
+                 make_home, wait_until)
 
 APP_ID = "com.quolvex.desktop"
+QUESTION = "^Покинуть страницу\\?$"
+
+# A text field with a draft in it and a beforeunload handler that wants to stay;
+# the page reports each change of the draft.
+DRAFT = """<textarea id=draft autofocus></textarea><script>
+var last = '';
+setInterval(function () {
+  var value = document.getElementById('draft').value;
+  if (value !== last) report({kind: 'draft', value: last = value});
+}, 100);
+addEventListener('beforeunload', function (e) {
+  report({kind: 'asked'});
+  e.preventDefault();
+  e.returnValue = '';
+});
+</script>"""
 
 
 class Ending(ClientTestCase):
@@ -120,6 +138,54 @@ report({kind: 'written'});
         shutil.rmtree(data)
         self.assertEqual(run_once(), (None, None), "removing the data folder kept the login")
 
+    def started_with_draft(self, body=DRAFT):
+        self.server.reports.clear()
+        self.server.page("/", page("App", body))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45, what="the page")
+        client.key(window, *"draft")
+        self.server.wait_report(lambda f: f.get("value") == "draft", what="the typed draft")
+        return client, window
+
+    def test_a_page_with_a_draft_is_asked_and_the_user_decides(self):
+        client, window = self.started_with_draft()
+        client.key(window, "ctrl+w")
+        question = client.wait_window(QUESTION, timeout=15)
+        self.assertTrue(self.server.wait_report(lambda f: f["kind"] == "asked"))
+        # Escape keeps the window, the page and its draft.
+        client.key(question, "Escape")
+        wait_until(lambda: not client.windows(QUESTION), what="the question to go")
+        self.assertTrue(client.running())
+        client.key(window, "2")
+        self.server.wait_report(lambda f: f.get("value") == "draft2", what="the same draft")
+
+        # Quit asks too, once; a second Control+Q ends the client.
+        client.key(window, "ctrl+q")
+        question = client.wait_window(QUESTION, timeout=15)
+        self.assertEqual(len(client.windows(QUESTION)), 1)
+        client.key(question, "ctrl+q")
+        self.assertEqual(client.wait_exit(timeout=15), 0)
+
+        # Leave (the other button) ends it as well.
+        client, window = self.started_with_draft()
+        client.key(window, "ctrl+w")
+        question = client.wait_window(QUESTION, timeout=15)
+        client.key(question, "Tab", "space")
+        self.assertEqual(client.wait_exit(timeout=15), 0)
+
+    def test_signals_and_a_page_that_never_answers_do_not_hold_the_client(self):
+        client, window = self.started_with_draft()
+        os.kill(client.client_pid(), signal.SIGTERM)
+        self.assertEqual(client.wait_exit(timeout=15), 0)
+
+        # A beforeunload that never returns: the client closes after its bound.
+        busy = DRAFT.replace("report({kind: 'asked'});", "for (;;) {}")
+        client, window = self.started_with_draft(busy)
+        client.key(window, "ctrl+w")
+        self.assertEqual(client.wait_exit(timeout=30), 0)
+        self.assertFalse(client.windows(QUESTION))
+
     def test_sigint_and_sighup_end_with_status_0(self):
         self.server.page("/", page("App"))
         for number in (signal.SIGINT, signal.SIGHUP):
@@ -151,6 +217,66 @@ report({kind: 'written'});
         wait_until(lambda: len(shown(self.server, "/")) == 2, what="the reload")
         self.assertTrue(client.running())
         self.assertEqual(len(client.windows()), 1)
+
+
+class UnwritableStorage(ClientTestCase):
+    """A file where a folder should be: running as root, permission bits would not
+    stop a write, a regular file in the path does."""
+
+    def home_with_blocker(self):
+        home = make_home()
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        blocker = os.path.join(home, "blocker")
+        with open(blocker, "w") as f:
+            f.write("not a folder")
+        return home, blocker
+
+    def test_a_cache_folder_that_cannot_be_written_keeps_the_guard_and_the_start(self):
+        home, blocker = self.home_with_blocker()
+        temporary = os.path.join(home, "tmp")
+        os.mkdir(temporary)
+        away = self.server.origin.replace("127.0.0.1", "localhost") + "/away"
+        self.server.page("/", page("App", f"""<script>
+setTimeout(function () {{ location.href = '{away}'; report({{kind: 'left'}}); }}, 300);
+</script>"""))
+        client = self.start(url=self.server.origin + "/", home=home,
+                            env={"XDG_CACHE_HOME": os.path.join(blocker, "cache"),
+                                 "TMPDIR": temporary})
+        window = client.wait_window(timeout=45)
+        self.server.wait_report(lambda f: f["kind"] == "left", timeout=45, what="the page")
+        private = os.path.join(temporary, "quolvex-*")
+        self.assertTrue(glob.glob(private), "no private folder stood in for the cache")
+        # The guard holds: the other host is never asked, nothing is handed over.
+        holds_for(lambda: not self.server.requested("GET", "/away"), 2,
+                  what="the top frame staying on the app's host")
+        self.assertEqual(client.handed_over(), [])
+        client.key(window, "ctrl+q")
+        self.assertEqual(client.wait_exit(timeout=20), 0)
+        self.assertEqual(glob.glob(private), [], "the private folder outlived the client")
+
+    def test_a_data_folder_that_cannot_be_written_is_named_in_the_window(self):
+        home, blocker = self.home_with_blocker()
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        self.server.page("/", page("App"))
+        client = self.start(url=self.server.origin + "/", home=home, bus_address=bus.address,
+                            env={"XDG_DATA_HOME": blocker, "GTK_A11Y": "atspi"})
+        window = client.wait_window(timeout=45)
+        shown_page = self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45,
+                                             what="the page")
+        self.assertLess(shown_page["height"], 900, "nothing above the page")
+
+        folder = os.path.join(blocker, APP_ID)
+
+        def notices():
+            tree = accessible_tree(bus, client.client_pid())
+            return [node["name"] for node in accessible_nodes(tree, "label")
+                    if folder in node["name"]] if tree else []
+        found = wait_until(notices, timeout=30, interval=0.5, what="the notice naming the folder")
+        self.assertEqual(len(found), 1, found)
+        self.assertIn("Вход не сохранится", found[0])
+        client.key(window, "ctrl+q")
+        self.assertEqual(client.wait_exit(timeout=20), 0)
 
 
 if __name__ == "__main__":

@@ -105,6 +105,55 @@ addEventListener('keydown', function (e) {
         self.press(client, window, "ctrl+minus")
         self.assertEqual(self.width_now(client, window), 7200)
 
+    def test_control_wheel_reaches_the_page_and_zooms_without_scrolling(self):
+        wheel = """<div style="height: 6000px"></div><script>
+addEventListener('wheel', function (e) {
+  // Read once the event is over: whether it was prevented, and where the page is.
+  setTimeout(function () {
+    report({kind: 'wheel', ctrl: e.ctrlKey, prevented: e.defaultPrevented, y: scrollY,
+            width: innerWidth});
+  }, 300);
+});
+</script>"""
+        self.server.page("/", page("App", wheel))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        self.wait_width(1440, 0, "the page", timeout=45)
+        width, height = client.window_size(window)
+        client.xdotool("mousemove", "--window", window, str(width // 2), str(height // 2))
+
+        def turn(button, control):
+            with self.server._lock:
+                since = len(self.server.reports)
+            held = ["keydown", "ctrl"] if control else []
+            released = ["keyup", "ctrl"] if control else []
+            client.xdotool(*held, "click", button, *released)
+
+            def seen():
+                with self.server._lock:
+                    return [f for f in self.server.reports[since:] if f["kind"] == "wheel"]
+            return wait_until(seen, what=f"the page's wheel event (button {button}, "
+                                         f"control {control})")[0]
+
+        # Up zooms in, down zooms out; the page sees each turn with ctrlKey and
+        # does not scroll.
+        up = turn("4", True)
+        self.assertTrue(up["ctrl"])
+        self.wait_width(1200, 0, "Control+wheel up to zoom in")
+        for width in (1440, 1800):
+            with self.server._lock:
+                since = len(self.server.reports)
+            down = turn("5", True)
+            self.assertTrue(down["ctrl"])
+            self.assertTrue(down["prevented"])
+            self.assertEqual(down["y"], 0, "the page scrolled under Control+wheel")
+            self.wait_width(width, since, f"Control+wheel down to {width}")
+        # Without Control the same turn scrolls, and the zoom stays.
+        plain = turn("5", False)
+        self.assertFalse(plain["ctrl"])
+        self.assertGreater(plain["y"], 0)
+        self.assertEqual(plain["width"], 1800)
+
 
 class KeyboardFocus(ClientTestCase):
     # Three fields; F2 asks the page which element has the focus now.

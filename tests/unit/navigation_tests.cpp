@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "navigation.h"
+#include "recent_navigations.h"
 
 namespace quolvex {
 namespace {
@@ -145,6 +146,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every part of the client (navigation, the bridge's authority, the page server,
 // the failure page, the process swap) asks this one question.
+// A top-frame load held back by the engine comes back by its address alone; how it
+// was asked for is looked up. A clicked cross-host form post followed by enough
+// other loads to push it out of the memory must still never leave as a GET.
+TEST(HeldBackLoad, IsHandedOverOnlyWhenRememberedAsAClickedGet) {
+    const std::string link = "https://other.test/page", form = "https://other.test/pay";
+    recent_navigations recent;
+    recent.remember(form, {true, post});
+    recent.remember(link, {true, get});
+    recent.remember(form, {true, get});  // the newest entry for an address counts
+
+    const auto verdict = [&](const std::string& target) {
+        const remembered_navigation asked = recent.recall(target);
+        const navigation_description how{target, main_frame, asked.user_gesture ? active : inactive,
+                                         asked.method};
+        return decide_navigation(parsed(target), how, parsed(app));
+    };
+    EXPECT_EQ(verdict(link), hand_over);
+    EXPECT_EQ(verdict(form), hand_over);
+    EXPECT_EQ(verdict("https://never.test/"), cancel);
+
+    recent.remember(form, {true, post});
+    for (std::size_t i = 0; i + 1 < recent_navigations::capacity; ++i) {
+        recent.remember("https://frame.test/" + std::to_string(i), {false, get});
+    }
+    EXPECT_EQ(verdict(form), cancel) << "the post is still the newest entry";
+    recent.remember("https://frame.test/last", {false, get});
+    EXPECT_EQ(recent.recall(form).method, post) << "an address no longer remembered";
+    EXPECT_FALSE(recent.recall(link).user_gesture);
+    EXPECT_EQ(verdict(link), cancel);
+    EXPECT_EQ(verdict(form), cancel);
+}
+
 TEST(LocalPage, IsExactlyTheOneOrigin) {
     const struct {
         std::string_view address;

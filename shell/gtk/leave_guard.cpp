@@ -1,0 +1,192 @@
+#include "leave_guard.h"
+
+#include <string>
+
+namespace quolvex::gtk {
+
+namespace {
+
+constexpr const char* guard_key = "quolvex-leave-guard";
+
+gboolean on_page_wait_elapsed(gpointer data) noexcept;
+void on_question_response(GtkDialog* dialog, int response, gpointer data) noexcept;
+
+void stop_waiting_for_page(leave_guard& guard) {
+    if (guard.page_wait != 0) g_source_remove(guard.page_wait);
+    guard.page_wait = 0;
+}
+
+// The engine's question is answered before the window goes, so that the page
+// learns its fate.
+void answer_engine(leave_guard& guard, bool leave) {
+    if (!guard.engine_question) return;
+    webkit_script_dialog_confirm_set_confirmed(guard.engine_question.get(), leave);
+    webkit_script_dialog_close(guard.engine_question.get());
+    guard.engine_question.reset();
+}
+
+void dismiss_question(leave_guard& guard) {
+    if (guard.question == nullptr) return;
+    GtkWidget* question = guard.question;
+    guard.question = nullptr;
+    gtk_window_destroy(GTK_WINDOW(question));
+}
+
+// "Leave the page?" over `parent`, with Leave and Stay; Enter or Escape stays:
+// leaving takes a deliberate choice.
+GtkWidget* new_leave_question(GtkWindow* parent) {
+    const std::string title(leave_question_title), detail(leave_question_detail),
+        stay(leave_stay_label), leave(leave_leave_label);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), leave.c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), stay.c_str(), GTK_RESPONSE_REJECT);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    return dialog;
+}
+
+void show_question(leave_guard& guard) {
+    GtkWidget* dialog = new_leave_question(GTK_WINDOW(guard.window));
+    // The application's keys reach it, so a second Control+Q ends the client.
+    gtk_window_set_application(GTK_WINDOW(dialog),
+                               gtk_window_get_application(GTK_WINDOW(guard.window)));
+    g_signal_connect(dialog, "response", G_CALLBACK(on_question_response), &guard);
+    guard.question = dialog;
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void end(leave_guard& guard) {
+    stop_waiting_for_page(guard);
+    dismiss_question(guard);
+    answer_engine(guard, true);
+    GtkApplication* app = gtk_window_get_application(GTK_WINDOW(guard.window));
+    if (guard.state.quit && app != nullptr) {
+        g_application_quit(G_APPLICATION(app));
+    } else {
+        gtk_window_destroy(GTK_WINDOW(guard.window));
+    }
+}
+
+void step(leave_guard& guard, leave_event event) {
+    switch (next_leave_step(guard.state, event)) {
+        case leave_action::nothing: break;
+        case leave_action::ask_page:
+            guard.page_wait = g_timeout_add_seconds(static_cast<guint>(page_answer_bound.count()),
+                                                    on_page_wait_elapsed, &guard);
+            webkit_web_view_try_close(guard.web_view);
+            break;
+        case leave_action::ask_user:
+            stop_waiting_for_page(guard);
+            show_question(guard);
+            break;
+        case leave_action::dismiss_user:
+            dismiss_question(guard);
+            answer_engine(guard, false);
+            // The keys go back to the page, to the field the draft is in.
+            gtk_window_present(GTK_WINDOW(guard.window));
+            gtk_widget_grab_focus(GTK_WIDGET(guard.web_view));
+            break;
+        case leave_action::end: end(guard); break;
+    }
+}
+
+gboolean on_page_wait_elapsed(gpointer data) noexcept {
+    auto& guard = *static_cast<leave_guard*>(data);
+    guard.page_wait = 0;
+    step(guard, leave_event::page_silent);
+    return G_SOURCE_REMOVE;
+}
+
+void on_question_response(GtkDialog*, int response, gpointer data) noexcept {
+    auto& guard = *static_cast<leave_guard*>(data);
+    step(guard,
+         response == GTK_RESPONSE_ACCEPT ? leave_event::user_left : leave_event::user_stayed);
+}
+
+gboolean on_window_close_request(GtkWindow*, gpointer data) noexcept {
+    auto& guard = *static_cast<leave_guard*>(data);
+    if (guard.state.phase == leave_phase::ending) return FALSE;
+    step(guard, leave_event::close_requested);
+    return TRUE;
+}
+
+// A page asking to confirm a navigation away gets the same question; only its
+// answer goes back to the engine.
+void on_navigation_question_response(GtkDialog* dialog, int response, gpointer data) noexcept {
+    auto* engine_question = static_cast<WebKitScriptDialog*>(data);
+    webkit_script_dialog_confirm_set_confirmed(engine_question, response == GTK_RESPONSE_ACCEPT);
+    webkit_script_dialog_close(engine_question);
+    gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+}  // namespace
+
+leave_guard::~leave_guard() {
+    if (page_wait != 0) g_source_remove(page_wait);
+}
+
+void guard_leaving(GtkWidget* window, leave_guard& guard) {
+    guard.window = window;
+    g_object_set_data(G_OBJECT(window), guard_key, &guard);
+    g_signal_connect(window, "close-request", G_CALLBACK(on_window_close_request), &guard);
+}
+
+bool answer_leave_question(leave_guard& guard, WebKitScriptDialog* dialog) noexcept {
+    if (webkit_script_dialog_get_dialog_type(dialog) !=
+        WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        return false;
+    }
+    try {
+        if (guard.state.phase == leave_phase::asking_page) {
+            guard.engine_question.reset(webkit_script_dialog_ref(dialog));
+            step(guard, leave_event::page_wants_to_stay);
+            return true;
+        }
+        if (guard.state.phase != leave_phase::idle || guard.window == nullptr) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+            return true;
+        }
+        GtkWidget* question = new_leave_question(GTK_WINDOW(guard.window));
+        g_signal_connect_data(
+            question, "response", G_CALLBACK(on_navigation_question_response),
+            webkit_script_dialog_ref(dialog),
+            [](gpointer data, GClosure*) {
+                webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(data));
+            },
+            GConnectFlags{});
+        gtk_window_present(GTK_WINDOW(question));
+    } catch (...) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    }
+    return true;
+}
+
+void note_page_agreed(leave_guard& guard) noexcept {
+    try {
+        step(guard, leave_event::page_agreed);
+    } catch (...) {
+    }
+}
+
+bool ask_before_quitting(GtkApplication* app) noexcept {
+    for (GList* window = gtk_application_get_windows(app); window != nullptr;
+         window = window->next) {
+        if (auto* guard =
+                static_cast<leave_guard*>(g_object_get_data(G_OBJECT(window->data), guard_key))) {
+            try {
+                step(*guard, leave_event::quit_requested);
+            } catch (...) {
+                return false;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace quolvex::gtk

@@ -1,0 +1,53 @@
+#pragma once
+
+// Closing the window or quitting asks the page first (its beforeunload); when it
+// wants to stay, the user answers a question of the client's own. Termination
+// signals do not come this way: they end the client at once.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <memory>
+
+#include "leaving.h"
+
+namespace quolvex::gtk {
+
+struct script_dialog_unref {
+    void operator()(WebKitScriptDialog* dialog) const noexcept {
+        webkit_script_dialog_unref(dialog);
+    }
+};
+
+struct leave_guard {
+    explicit leave_guard(WebKitWebView* view) : web_view(view) {}
+    ~leave_guard();
+    leave_guard(const leave_guard&) = delete;
+    leave_guard& operator=(const leave_guard&) = delete;
+
+    // borrowed: the window holds the web view, and the guard's owner holds both
+    WebKitWebView* web_view;
+    GtkWidget* window = nullptr;
+    GtkWidget* question = nullptr;  // the shown question, which the window owns
+
+    // owned
+    leave_state state;
+    guint page_wait = 0;  // the bound on the page's answer
+    std::unique_ptr<WebKitScriptDialog, script_dialog_unref> engine_question;
+};
+
+// The window's close request asks the page; the web view's `close` and its
+// leave-page confirmations answer.
+void guard_leaving(GtkWidget* window, leave_guard& guard);
+
+// The web view's `script-dialog`; true when it is answered here.
+bool answer_leave_question(leave_guard& guard, WebKitScriptDialog* dialog) noexcept;
+
+// The web view's `close`: the page agrees to be left.
+void note_page_agreed(leave_guard& guard) noexcept;
+
+// Quit: asks the page of the client's window first. False when there is no such
+// window, and the caller quits at once.
+bool ask_before_quitting(GtkApplication* app) noexcept;
+
+}  // namespace quolvex::gtk

@@ -1,0 +1,40 @@
+#pragma once
+
+// How the navigations that went on to load were asked for, remembered for a
+// while: the engine reports a top-frame load that its content rules held back
+// only by its address, and the decision on it needs the rest.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "window_shell.h"
+
+namespace quolvex {
+
+struct remembered_navigation {
+    bool user_gesture = false;
+    request_method method = request_method::post;
+};
+
+class recent_navigations {
+public:
+    static constexpr std::size_t capacity = 16;
+
+    void remember(std::string_view uri, remembered_navigation how);
+
+    // The newest entry for `uri`. One that was never seen or has fallen out is
+    // taken as a form post without a gesture: nothing about it is known, so it
+    // must not be handed over as a bare address.
+    remembered_navigation recall(std::string_view uri) const noexcept;
+
+private:
+    struct entry {
+        std::string uri;
+        remembered_navigation how;
+    };
+    std::deque<entry> entries_;
+};
+
+}  // namespace quolvex

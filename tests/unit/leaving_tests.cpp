@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "leaving.h"
+
+namespace quolvex {
+namespace {
+
+using event = leave_event;
+using action = leave_action;
+
+struct leave_case {
+    const char* name;
+    std::vector<event> events;
+    std::vector<action> actions;  // one per event
+    bool quits;                   // what `end` means at the last step
+};
+
+TEST(Leaving, AsksThePageThenTheUserAndNeverTwice) {
+    const leave_case cases[] = {
+        {"a page without beforeunload closes at once",
+         {event::close_requested, event::page_agreed},
+         {action::ask_page, action::end},
+         false},
+        {"quit asks the page too",
+         {event::quit_requested, event::page_agreed},
+         {action::ask_page, action::end},
+         true},
+        {"a page that never answers is left",
+         {event::close_requested, event::page_silent},
+         {action::ask_page, action::end},
+         false},
+        {"the user keeps the window, then leaves by quitting",
+         {event::close_requested, event::page_wants_to_stay, event::user_stayed,
+          event::quit_requested, event::page_wants_to_stay, event::user_left},
+         {action::ask_page, action::ask_user, action::dismiss_user, action::ask_page,
+          action::ask_user, action::end},
+         true},
+        {"a quit after staying is not remembered",
+         {event::quit_requested, event::page_wants_to_stay, event::user_stayed,
+          event::close_requested, event::page_agreed},
+         {action::ask_page, action::ask_user, action::dismiss_user, action::ask_page, action::end},
+         false},
+        {"a second quit while the user is asked ends it",
+         {event::close_requested, event::page_wants_to_stay, event::quit_requested},
+         {action::ask_page, action::ask_user, action::end},
+         true},
+        {"a second close while the page is asked ends it",
+         {event::close_requested, event::close_requested},
+         {action::ask_page, action::end},
+         false},
+        {"the wait for the page is over once the user is asked",
+         {event::close_requested, event::page_wants_to_stay, event::page_silent,
+          event::page_wants_to_stay},
+         {action::ask_page, action::ask_user, action::nothing, action::nothing},
+         false},
+        {"the page alone never closes the window",
+         {event::page_agreed, event::page_wants_to_stay, event::page_silent, event::user_left},
+         {action::nothing, action::nothing, action::nothing, action::nothing},
+         false},
+        {"nothing after the end",
+         {event::close_requested, event::page_agreed, event::close_requested,
+          event::quit_requested},
+         {action::ask_page, action::end, action::nothing, action::nothing},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.events.size(), c.actions.size());
+        leave_state state;
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            EXPECT_EQ(next_leave_step(state, c.events[i]), c.actions[i]) << "step " << i;
+        }
+        EXPECT_EQ(state.quit, c.quits);
+    }
+}
+
+}  // namespace
+}  // namespace quolvex
