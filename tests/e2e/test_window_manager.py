@@ -221,10 +221,13 @@ class ManagedWindow(ClientTestCase):
     # --- zoom and full screen ------------------------------------------------
     def choose_from_menu(self, client, window, bar, title, row):
         """Clicks the bar's `title`-th menu, then its `row`-th line of text (from 0)."""
-        path = client.screenshot(window, "menu-bar.png")
-        # Titles: the product name, File, Edit, View, Window, Help.
-        titles = spans(dark_columns(path, (0, 0, 600, bar)), gap=8)
-        self.assertEqual(len(titles), 6, f"menu titles at {titles}")
+        # Titles: the product name, File, Edit, View, Window, Help. A window just
+        # restored from the icon may not have drawn its bar yet: look until it has.
+        def titles_drawn():
+            path = client.screenshot(window, "menu-bar.png")
+            found = spans(dark_columns(path, (0, 0, 600, bar)), gap=8)
+            return found if len(found) == 6 else None
+        titles = wait_until(titles_drawn, timeout=10, interval=0.3, what="the menu titles drawn")
         start, end = titles[title]
         client.xdotool("mousemove", "--window", window, str((start + end) // 2), str(bar // 2),
                        "click", "1")
