@@ -643,6 +643,8 @@ class Client:
         return self.process.poll() is None
 
     def stderr(self):
+        if self._stderr.closed:
+            return self._said
         self._stderr.flush()
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
@@ -667,6 +669,9 @@ class Client:
             return []
 
     def close(self):
+        """Ends the client; what it said on standard error stays readable."""
+        if self._stderr.closed:
+            return
         if self.running():
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(self.process.pid, signal.SIGTERM)
@@ -678,6 +683,7 @@ class Client:
         else:
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(self.process.pid, signal.SIGKILL)
+        self._said = self.stderr()
         self._stdout.close()
         self._stderr.close()
         if self._owns_home:

@@ -7,6 +7,7 @@ and the client stays alive.
 
 import glob
 import json
+import re
 import os
 import shutil
 import signal
@@ -16,7 +17,7 @@ import unittest
 import uuid
 
 from page_helpers import settled_web_processes
-from rig import ClientTestCase, descendants, wait_until
+from rig import AppServer, ClientTestCase, descendants, wait_until
 from test_startup_page import PAGE_HOST, host_page
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -372,6 +373,82 @@ class Popups(ClientTestCase):
         self.assertEqual(client.handed_over(), ["http://popup.example/after-click"])
         self.assertEqual(len(client.windows()), 1)
         self.assertTrue(client.running())
+
+
+# The app's page: a text field, a frame of another host, and the case's own script.
+HAND_OVER_APP = """<!doctype html><body style="margin:0">
+<input id="field" style="position:absolute;left:20px;top:20px;width:300px;height:40px">
+<iframe src="AWAY/frame" style="position:absolute;left:20px;top:100px;width:400px;height:200px;border:0"></iframe>
+<script>
+SCRIPT
+addEventListener('load', function () {
+  fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'layout', size: [innerWidth, innerHeight]})});
+});
+</script></body>"""
+
+HAND_OVER_FRAME = """<!doctype html><body style="margin:0">
+<a id="mail" href="mailto:framed@x.test" style="display:block;width:200px;height:60px">mail</a>
+<a id="blank" target="_blank" href="AWAY/blank">new tab</a>
+<script>SCRIPT</script></body>"""
+
+EVERY_400_MS = "setInterval(function () { %s }, 400);"
+
+# (case, the app page's script, the frame's script, what the user does, what the
+# system receives). Typing goes to the app's field; the frame's timer is no press
+# of the frame's, so the user's typing earns it nothing.
+HAND_OVER_CASES = [
+    # Every repeat of the key reaches the page as a keydown with the engine's gesture.
+    ("held-key", "var n = 0; addEventListener('keydown', function () { window.open('AWAY/key' + n++); });",
+     "", "hold-key", ["AWAY/key0"]),
+    ("frame-mail-timer", "", EVERY_400_MS % "location.href = 'mailto:timer@x.test';", "type", []),
+    ("frame-leads-the-top", "", EVERY_400_MS % "top.location.href = 'AWAY/from-frame';", "type", []),
+    ("frame-new-tab-timer", "", EVERY_400_MS % "document.getElementById('blank').click();", "type",
+     []),
+    ("frame-mail-clicked", "", "", "click-frame", ["mailto:framed@x.test"]),
+]
+
+
+class HandOvers(ClientTestCase):
+    def run_case(self, page_script, frame_script, action):
+        other = AppServer()
+        self.addCleanup(other.close)
+        away = f"http://localhost:{other.port}"
+        other.page("/frame", HAND_OVER_FRAME.replace("SCRIPT", frame_script).replace("AWAY", away))
+        self.server.page("/", HAND_OVER_APP.replace("SCRIPT", page_script).replace("AWAY", away))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        layout = self.server.wait_report(lambda f: f.get("kind") == "layout", timeout=45,
+                                         what="the layout")
+        wait_until(lambda: other.requested("GET", "/frame"), what="the frame")
+        size = layout["size"]
+        if action == "click-frame":
+            client.click(window, 60, 130, size)
+        else:
+            client.click(window, 170, 40, size)
+        if action == "type":
+            # Three seconds of typing: every 400 ms brings the frame's timer round.
+            client.xdotool("type", "--delay", "100", "a" * 30)
+        elif action == "hold-key":
+            # One physical press; the display repeats the key while it is down.
+            client.xdotool("keydown", "x")
+            time.sleep(2.5)
+            client.xdotool("keyup", "x")
+        time.sleep(1.5)  # the hand-over's recorder runs asynchronously
+        return client, away
+
+    def test_a_hand_over_belongs_to_the_frame_and_the_press_that_earned_it(self):
+        for case, page_script, frame_script, action, expected in HAND_OVER_CASES:
+            with self.subTest(case=case):
+                client, away = self.run_case(page_script, frame_script, action)
+                if expected:
+                    client.wait_handed_over(len(expected))
+                    time.sleep(1.0)
+                handed = client.handed_over()
+                self.assertEqual(len(handed), len(expected), handed)
+                for address, pattern in zip(handed, expected):
+                    self.assertRegex(address, "^" + re.escape(away).join(pattern.split("AWAY")) + "$")
+                self.assertTrue(client.running())
+                client.close()
 
 
 CRASH_PAGE = """<!doctype html><body><script>
