@@ -7,7 +7,6 @@ and the client stays alive.
 
 import glob
 import json
-import re
 import os
 import shutil
 import signal
@@ -443,10 +442,7 @@ class HandOvers(ClientTestCase):
                 if expected:
                     client.wait_handed_over(len(expected))
                     time.sleep(1.0)
-                handed = client.handed_over()
-                self.assertEqual(len(handed), len(expected), handed)
-                for address, pattern in zip(handed, expected):
-                    self.assertRegex(address, "^" + re.escape(away).join(pattern.split("AWAY")) + "$")
+                self.assertEqual(client.handed_over(), [e.replace("AWAY", away) for e in expected])
                 self.assertTrue(client.running())
                 client.close()
 
