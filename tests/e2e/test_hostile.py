@@ -8,15 +8,17 @@ and the client stays alive.
 import glob
 import json
 import os
+import pwd
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
 import uuid
 
 from page_helpers import settled_web_processes
-from rig import AppServer, ClientTestCase, descendants, wait_until
+from rig import AppServer, ClientTestCase, descendants, make_home, wait_until
 from test_startup_page import PAGE_HOST, host_page
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -445,6 +447,62 @@ class HandOvers(ClientTestCase):
                 self.assertEqual(client.handed_over(), [e.replace("AWAY", away) for e in expected])
                 self.assertTrue(client.running())
                 client.close()
+
+
+SANDBOX_USER = "quolvex-e2e"
+
+
+def unprivileged_user():
+    """The user that the sandbox scenario runs its client as, made when missing;
+    None when the suite itself runs unprivileged."""
+    if os.geteuid() != 0:
+        return None
+    try:
+        pwd.getpwnam(SANDBOX_USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                        "--shell", "/usr/sbin/nologin", SANDBOX_USER], check=True, timeout=30)
+    return SANDBOX_USER
+
+
+def process_status(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return dict(line.split(":", 1) for line in status.read().splitlines() if ":" in line)
+
+
+class WebProcessSandbox(ClientTestCase):
+    """The client as it is meant to run, as a normal user: the engine runs each web
+    process in its own mount namespace, where the user's HOME is not to be seen."""
+
+    def test_the_web_process_cannot_see_the_users_home(self):
+        if os.path.exists("/.flatpak-info"):
+            self.skipTest("/.flatpak-info on this host makes the engine believe it runs inside "
+                          "Flatpak, where it starts no sandbox of its own")
+        user = unprivileged_user()
+        home = make_home()
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        marker = os.path.join(home, "marker-" + uuid.uuid4().hex + ".txt")
+        with open(marker, "w") as f:
+            f.write("in the user's HOME")
+        self.server.page("/", "<!doctype html><p>app</p>" +
+                         self.server.report_script("{kind: 'loaded'}"))
+        client = self.start(url=self.server.origin + "/", home=home, user=user)
+        self.server.wait_report(lambda f: f.get("kind") == "loaded", timeout=45, what="the page")
+        own = client.client_pid()
+        web = settled_web_processes(own)
+        self.assertTrue(web, "no web process")
+        if user is not None:
+            self.assertEqual(process_status(own)["Uid"].split()[0], str(pwd.getpwnam(user).pw_uid))
+        own_namespace = os.readlink(f"/proc/{own}/ns/mnt")
+        # The client itself sees the marker through the same path: the check can tell.
+        self.assertTrue(os.path.exists(f"/proc/{own}/root{marker}"))
+        for pid in web:
+            with self.subTest(web_process=pid):
+                self.assertNotEqual(os.readlink(f"/proc/{pid}/ns/mnt"), own_namespace)
+                self.assertFalse(os.path.exists(f"/proc/{pid}/root{marker}"))
+                # Seccomp in filter mode.
+                self.assertEqual(process_status(pid)["Seccomp"].strip(), "2")
+        self.assertEqual(client.handed_over(), [])
 
 
 CRASH_PAGE = """<!doctype html><body><script>
