@@ -9,6 +9,7 @@
 
 #include "content_security_policy.h"
 #include "content_type.h"
+#include "load_failure.h"
 #include "unicode_text.h"
 #include "whatwg/ascii.h"
 #include "whatwg/url.h"
@@ -37,12 +38,16 @@ struct found_file {
     std::string body;
 };
 
-// Tries the keys in order; a file that does not decompress counts as absent.
-std::optional<found_file> look_up(const asset_table& table, std::string_view name) {
+// Tries the keys in order; a file that does not decompress counts as absent. The
+// failure page answers at its own path alone: elsewhere it would be a page that
+// the client never fills, so other spellings fall back like unknown names.
+std::optional<found_file> look_up(const asset_table& table, std::string_view name,
+                                  bool failure_page_path) {
     const std::array<std::string, 4> keys = {key_of(name), key_of(std::string(name) + ".html"),
                                              key_of(std::string(name) + "/index.html"),
                                              "/index.html"};
     for (const std::string& key : keys) {
+        if (key == quolvex::failure_page_path && !failure_page_path) continue;
         const asset_file* file = find_file(table, key);
         if (file == nullptr) continue;
         auto body = brotli_decompress(file->brotli);
@@ -120,6 +125,7 @@ std::string_view request_path(std::string_view request_url) noexcept {
 
 result<served_file> resolve_asset(const asset_table& table, const security_config& security,
                                   std::string_view path) {
+    const bool failure_page = is_failure_page_path(path);
     if (path.ends_with('/')) path.remove_suffix(1);
     const std::string decoded = utf8_decode_lossy(whatwg::percent_decode(path));
     std::string_view name = decoded;
@@ -129,7 +135,7 @@ result<served_file> resolve_asset(const asset_table& table, const security_confi
         name.remove_prefix(1);
     }
 
-    auto found = look_up(table, name);
+    auto found = look_up(table, name, failure_page);
     if (!found)
         return error{error_kind::invalid_input, std::string(not_found_prefix) + std::string(name)};
 

@@ -33,7 +33,12 @@ std::optional<std::chrono::milliseconds> next_retry_pause(failure_kind kind, uns
 recovery crash_recovery::answer(process_end end, bool failure_page_shown,
                                 crash_limit::clock::time_point when) noexcept {
     if (end == process_end::asked_by_client) return {};
-    if (failure_page_shown) return {recovery::action::reload};
+    // The failure page's own crashes count like any other: past the limit it is
+    // not brought back, so a page that kills its process is not reloaded forever.
+    if (failure_page_shown) {
+        return crashes_.record(when) == crash_response::reload ? recovery{recovery::action::reload}
+                                                               : recovery{};
+    }
     if (end == process_end::memory_limit) {
         return {recovery::action::show_failure_page, stop_reason::out_of_memory};
     }

@@ -52,7 +52,7 @@ struct recovery {
 
 // Answers the ends of the page's process: reload, within the crash limit, and
 // the failure page once it is reached or the memory limit ended the page. The
-// failure page itself is the client's own and is always brought back.
+// failure page itself is reloaded within the same limit, and left alone past it.
 class crash_recovery {
 public:
     recovery answer(process_end end, bool failure_page_shown,

@@ -133,10 +133,15 @@ std::string retry_target(std::string_view failed_address, const whatwg::url& app
     return std::string(app_url.href());
 }
 
+bool is_failure_page_path(std::string_view path) noexcept { return path == failure_page_path; }
+
+bool is_failure_page(const whatwg::url& address) noexcept {
+    return is_local_page(address) && is_failure_page_path(address.pathname());
+}
+
 bool is_failure_page(std::string_view address) noexcept {
-    if (!address.starts_with(failure_page_address)) return false;
-    const std::string_view rest = address.substr(failure_page_address.size());
-    return rest.empty() || rest.front() == '?' || rest.front() == '#';
+    const auto parsed = whatwg::parse(address);
+    return parsed && is_failure_page(parsed.value());
 }
 
 }  // namespace quolvex

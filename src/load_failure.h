@@ -91,7 +91,12 @@ std::chrono::seconds retry_delay(unsigned attempt) noexcept;
 // application's host under its scheme, otherwise the application URL.
 std::string retry_target(std::string_view failed_address, const whatwg::url& app_url);
 
-// True for the failure page's own address (any query or fragment).
+// The one test of the failure page's address: the local-page origin and exactly
+// its path, with any query or fragment. The page is served there alone; a path
+// that only names the same file (a slash more, an escaped letter, no ".html")
+// is no failure page.
+bool is_failure_page_path(std::string_view path) noexcept;
+bool is_failure_page(const whatwg::url& address) noexcept;
 bool is_failure_page(std::string_view address) noexcept;
 
 }  // namespace quolvex

@@ -64,8 +64,12 @@ navigation_verdict decide_navigation(const whatwg::url& target, const navigation
     if (!is_web(scheme) && scheme != "mailto") return navigation_verdict::cancel;
     // A bare address would drop the form's data.
     if (how.method == request_method::post) return navigation_verdict::cancel;
-    return how.activation == user_activation::present ? navigation_verdict::hand_over
-                                                      : navigation_verdict::cancel;
+    if (how.activation == user_activation::present) return navigation_verdict::hand_over;
+    // A mail address asked for without the navigating frame's own gesture: the top
+    // frame's guard holds it back and it is asked for again with `main`; in a
+    // frame it fails to load and nothing happens.
+    return how.frame == frame_kind::either ? navigation_verdict::proceed
+                                           : navigation_verdict::cancel;
 }
 
 navigation_verdict decide_new_window(const whatwg::url& target,
@@ -126,6 +130,23 @@ new_window_handler make_new_window_handler() {
         }
         return new_window_answer::deny;
     };
+}
+
+void activation_tracker::note_press(clock::time_point now) noexcept {
+    ++count_;
+    recent_[count_ % recent_.size()] = {count_, now, false};
+}
+
+user_activation activation_tracker::state(press which, clock::time_point now) const noexcept {
+    const noted& slot = recent_[which % recent_.size()];
+    return which != 0 && slot.number == which && !slot.used && now - slot.when <= span
+               ? user_activation::present
+               : user_activation::absent;
+}
+
+void activation_tracker::use(press which) noexcept {
+    noted& slot = recent_[which % recent_.size()];
+    if (which != 0 && slot.number == which) slot.used = true;
 }
 
 std::vector<std::string> internal_top_frame_patterns(const whatwg::url& app_url) {

@@ -3,7 +3,9 @@
 // Which navigations stay in the window, and the hand-over of what the user asked
 // to leave it to the system's browser or mail program.
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,9 @@ enum class navigation_verdict { proceed, cancel, hand_over };
 //  - internal targets proceed, in any frame;
 //  - a sub-frame loads other web hosts itself and hands nothing over;
 //  - the top frame hands a web or mail address over only when the user asked for
-//    it and it is no form post; everything else is cancelled.
+//    it and it is no form post; everything else is cancelled;
+//  - where the frame is not known, web and mail addresses that the user did not
+//    ask for in that frame proceed to the top frame's guard.
 navigation_verdict decide_navigation(const whatwg::url& target, const navigation_description& how,
                                      const whatwg::url& app_url) noexcept;
 
@@ -51,30 +55,39 @@ new_window_handler make_new_window_handler();
 // exactly the web and local-page URLs that `is_internal_navigation` accepts.
 std::vector<std::string> internal_top_frame_patterns(const whatwg::url& app_url);
 
-// The user's activation: a key or button press in the window opens a window of
-// `span` during which one hand-over may happen; a user gesture reported by the
-// engine counts while the press that caused it is unused.
+// The user's activation, press by press: each physical key or button press in
+// the window may be spent on one hand-over within `span` of it. A navigation is
+// tied to the press that was the latest when it was asked for, so that a
+// decision that comes back later (a load the top-frame guard held back) spends
+// that press and never a newer one.
 class activation_tracker {
 public:
     using clock = std::chrono::steady_clock;
     static constexpr clock::duration span = std::chrono::seconds(5);
+    // Presses are numbered from 1 in the order they come; 0 is no press.
+    using press = std::uint64_t;
 
-    void note_press(clock::time_point now) noexcept {
-        pressed_ = now;
-        pressed_once_ = true;
-        used_ = false;
+    // A physical press; a key's auto-repeat is none.
+    void note_press(clock::time_point now) noexcept;
+    press latest() const noexcept { return count_; }
+    // Present while `which` is unused and no older than `span`.
+    user_activation state(press which, clock::time_point now) const noexcept;
+    // For a navigation whose frame is not known: only a gesture that the engine
+    // saw in the navigating frame counts, and it spends the latest press.
+    user_activation state_for_gesture(bool user_gesture, clock::time_point now) const noexcept {
+        return user_gesture ? state(latest(), now) : user_activation::absent;
     }
-    user_activation state(clock::time_point now, bool user_gesture) const noexcept {
-        if (!pressed_once_ || used_) return user_activation::absent;
-        return user_gesture || now - pressed_ <= span ? user_activation::present
-                                                      : user_activation::absent;
-    }
-    void use() noexcept { used_ = true; }
+    void use(press which) noexcept;
 
 private:
-    clock::time_point pressed_{};
-    bool pressed_once_ = false;
-    bool used_ = false;
+    struct noted {
+        press number = 0;
+        clock::time_point when{};
+        bool used = false;
+    };
+    // Enough for every press that a held-back load can still be waiting on.
+    std::array<noted, 8> recent_{};
+    press count_ = 0;
 };
 
 }  // namespace quolvex

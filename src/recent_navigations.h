@@ -5,6 +5,7 @@
 // only by its address, and the decision on it needs the rest.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@
 namespace quolvex {
 
 struct remembered_navigation {
-    bool user_gesture = false;
+    // The user's latest press when it was asked for (activation_tracker::press);
+    // 0, no press.
+    std::uint64_t press = 0;
     request_method method = request_method::post;
 };
 
@@ -25,7 +28,7 @@ public:
     void remember(std::string_view uri, remembered_navigation how);
 
     // The newest entry for `uri`. One that was never seen or has fallen out is
-    // taken as a form post without a gesture: nothing about it is known, so it
+    // taken as a form post without a press: nothing about it is known, so it
     // must not be handed over as a bare address.
     remembered_navigation recall(std::string_view uri) const noexcept;
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -18,9 +19,13 @@ navigation_policy_state::navigation_policy_state(navigation_handler navigation,
     : on_navigation(std::move(navigation)),
       on_new_window(std::move(new_window)),
       open([this](std::string_view uri) {
-          activation.use();
+          activation.use(spending);
           launch_default_handler(uri);
       }) {}
+
+navigation_policy_state::~navigation_policy_state() {
+    if (count_presses_source != 0) g_source_remove(count_presses_source);
+}
 
 namespace {
 
@@ -38,29 +43,34 @@ request_method method_of(WebKitNavigationAction* action) {
                : request_method::get;
 }
 
-// WebKitGTK does not say which frame a navigation action is for. The top frame is
-// kept on the internal pages by the engine's content rules (see `top_frame_rules`);
-// a load they hold back comes back through `load-failed`, where it is the top
-// frame's, and the handler is asked again.
+// WebKitGTK does not say which frame a navigation action is for. Here only the
+// gesture that the engine saw in the navigating frame counts: a press elsewhere
+// in the window is no frame's. The top frame is kept on the internal pages by the
+// engine's content rules (see `top_frame_rules`); a load they hold back comes back
+// through `load-failed`, where it is the top frame's, and the handler is asked
+// again, with the press that was the latest when the navigation was asked for.
 bool allows_navigation(navigation_policy_state& state, WebKitNavigationAction* action) {
     const char* uri = request_uri(action);
     if (uri == nullptr || !state.on_navigation) return false;
-    const bool gesture = webkit_navigation_action_is_user_gesture(action);
+    state.spending = state.activation.latest();
     const navigation_description how{
-        uri, frame_kind::either, state.activation.state(activation_tracker::clock::now(), gesture),
+        uri, frame_kind::either,
+        state.activation.state_for_gesture(webkit_navigation_action_is_user_gesture(action),
+                                           activation_tracker::clock::now()),
         method_of(action)};
     if (!state.on_navigation(how, state.open)) return false;
-    state.recent.remember(uri, {gesture, how.method});
+    state.recent.remember(uri, {state.spending, how.method});
     return true;
 }
 
 void answer_new_window(navigation_policy_state& state, WebKitNavigationAction* action) {
     const char* uri = request_uri(action);
     if (uri == nullptr || !state.on_new_window) return;
+    state.spending = state.activation.latest();
     const new_window_request how{
         uri,
-        state.activation.state(activation_tracker::clock::now(),
-                               webkit_navigation_action_is_user_gesture(action)),
+        state.activation.state_for_gesture(webkit_navigation_action_is_user_gesture(action),
+                                           activation_tracker::clock::now()),
         method_of(action), window_features{}};
     // No window is ever created, whatever the handler answers.
     (void)state.on_new_window(how, state.open);
@@ -119,11 +129,14 @@ bool take_held_back_load(navigation_policy_state& state, const char* uri,
         return false;
     }
     try {
+        // The press it was asked with, not one that came while the engine was
+        // deciding: a hand-over belongs to the press that earned it. A load that
+        // is no longer remembered is spent by no press and taken as a form post.
         const remembered_navigation asked = state.recent.recall(uri);
+        state.spending = asked.press;
         const navigation_description how{
             uri, frame_kind::main,
-            state.activation.state(activation_tracker::clock::now(), asked.user_gesture),
-            asked.method};
+            state.activation.state(asked.press, activation_tracker::clock::now()), asked.method};
         if (state.on_navigation) (void)state.on_navigation(how, state.open);
     } catch (...) {
     }
@@ -132,17 +145,55 @@ bool take_held_back_load(navigation_policy_state& state, const char* uri,
 
 namespace {
 
+// Input is dispatched before the engine's messages (its run loop dispatches them
+// at G_PRIORITY_HIGH_IDLE), so a press could be counted before a decision that
+// the page took earlier, before it saw the press, and that decision would spend
+// it. Presses are counted after the messages already waiting, and before the next
+// redraw (GDK_PRIORITY_REDRAW).
+constexpr int count_presses_priority = G_PRIORITY_HIGH_IDLE + 10;
+
+gboolean on_count_presses(gpointer data) noexcept {
+    auto& state = *static_cast<navigation_policy_state*>(data);
+    state.count_presses_source = 0;
+    const auto now = activation_tracker::clock::now();
+    for (; state.presses_waiting > 0; --state.presses_waiting) state.activation.note_press(now);
+    return G_SOURCE_REMOVE;
+}
+
+void count_press(navigation_policy_state& state) {
+    ++state.presses_waiting;
+    if (state.count_presses_source == 0) {
+        state.count_presses_source =
+            g_idle_add_full(count_presses_priority, on_count_presses, &state, nullptr);
+    }
+}
+
 // A key or button pressed anywhere in the window, seen before the page sees it
-// and passed on unchanged.
+// and passed on unchanged. GDK 4 marks no key event as a repeat: a press of a key
+// that is already down is one. Should a release be missed (the focus left while
+// the key was down), the next press of that key is lost and its release heals it.
 gboolean on_window_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) noexcept {
-    switch (gdk_event_get_event_type(event)) {
-        case GDK_KEY_PRESS:
-        case GDK_BUTTON_PRESS:
-        case GDK_TOUCH_BEGIN:
-            static_cast<navigation_policy_state*>(data)->activation.note_press(
-                activation_tracker::clock::now());
-            break;
-        default: break;
+    auto& state = *static_cast<navigation_policy_state*>(data);
+    try {
+        switch (gdk_event_get_event_type(event)) {
+            case GDK_KEY_PRESS: {
+                const guint key = gdk_key_event_get_keycode(event);
+                if (std::find(state.keys_down.begin(), state.keys_down.end(), key) !=
+                    state.keys_down.end()) {
+                    break;
+                }
+                state.keys_down.push_back(key);
+                count_press(state);
+                break;
+            }
+            case GDK_KEY_RELEASE:
+                std::erase(state.keys_down, gdk_key_event_get_keycode(event));
+                break;
+            case GDK_BUTTON_PRESS:
+            case GDK_TOUCH_BEGIN: count_press(state); break;
+            default: break;
+        }
+    } catch (...) {
     }
     return FALSE;
 }

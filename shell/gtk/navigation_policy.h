@@ -19,13 +19,23 @@ namespace quolvex::gtk {
 // What the navigation handlers of one web view share.
 struct navigation_policy_state {
     navigation_policy_state(navigation_handler navigation, new_window_handler new_window);
+    ~navigation_policy_state();
+    navigation_policy_state(const navigation_policy_state&) = delete;
+    navigation_policy_state& operator=(const navigation_policy_state&) = delete;
 
     navigation_handler on_navigation;
     new_window_handler on_new_window;
     activation_tracker activation;
+    // The keys held down: a press of one of them is its auto-repeat.
+    std::vector<guint> keys_down;
+    // Presses seen but not yet counted, and the idle source that counts them.
+    unsigned presses_waiting = 0;
+    guint count_presses_source = 0;
     // The navigations that the top-frame rules may still hold back.
     recent_navigations recent;
-    // The shell's opener: the hand-over uses up the activation that allowed it.
+    // The press that the handler being asked may spend.
+    activation_tracker::press spending = 0;
+    // The shell's opener: the hand-over uses up the press that allowed it.
     uri_opener open;
 };
 
@@ -42,8 +52,8 @@ void answer_create(navigation_policy_state& state, WebKitNavigationAction* actio
 bool take_held_back_load(navigation_policy_state& state, const char* uri,
                          const GError* failure) noexcept;
 
-// Presses count as the user's activation wherever they land in `window`; the
-// page still receives every event.
+// Presses count as the user's activation wherever they land in `window`, once
+// each (a held key's repeats do not); the page still receives every event.
 void track_user_activation(GtkWidget* window, navigation_policy_state& state);
 
 // Compiles the top-frame content rules from `patterns` (into the cache folder

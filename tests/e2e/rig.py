@@ -557,13 +557,14 @@ class Client:
     """One run of the client binary in a sandboxed home."""
 
     def __init__(self, binary, url=None, unset_url=False, env=None, args=(), home=None,
-                 bus_address=None, compositor=None, wrapper=()):
+                 bus_address=None, compositor=None, wrapper=(), user=None):
         """`home`: a folder kept by the caller (e.g. from `make_home`) for runs that must
         share website data; by default each client gets a fresh one and removes it.
         `bus_address`: a session bus shared with other clients; by default each client
         runs under its own `dbus-run-session`.
         `compositor`: a `Compositor` to run under with Wayland alone, without X.
-        `wrapper`: a command that runs the rest of the command line (e.g. in a namespace)."""
+        `wrapper`: a command that runs the rest of the command line (e.g. in a namespace).
+        `user`: the name of an unprivileged user to run the client as, in a HOME it owns."""
         if not binary or not os.path.exists(binary):
             raise AssertionError(f"client binary not found: {binary!r}")
         self.compositor = compositor
@@ -583,10 +584,21 @@ class Client:
         self.stderr_path = os.path.join(self.home, "stderr.txt")
         self._stdout = open(self.stdout_path, "wb")
         self._stderr = open(self.stderr_path, "wb")
+        if user is not None:
+            import pwd
+            entry = pwd.getpwnam(user)
+            for folder, _, files in os.walk(self.home):
+                for name in [folder, *(os.path.join(folder, f) for f in files)]:
+                    os.chown(name, entry.pw_uid, entry.pw_gid)
+            environment["USER"] = environment["LOGNAME"] = user
+            wrapper = ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}",
+                       "--clear-groups", "--", *wrapper]
         command = [*wrapper, "dbus-run-session", "--", binary, *args]
         if bus_address is not None:
             environment["DBUS_SESSION_BUS_ADDRESS"] = bus_address
             command = [*wrapper, binary, *args]
+        # Windows that are already on the display belong to someone else.
+        self._windows_before = set(self._all_windows()) if self.compositor is None else set()
         self.process = subprocess.Popen(
             command, env=environment,
             stdout=self._stdout, stderr=self._stderr, start_new_session=True)
@@ -643,6 +655,8 @@ class Client:
         return self.process.poll() is None
 
     def stderr(self):
+        if self._stderr.closed:
+            return self._said
         self._stderr.flush()
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
@@ -667,6 +681,9 @@ class Client:
             return []
 
     def close(self):
+        """Ends the client; what it said on standard error stays readable."""
+        if self._stderr.closed:
+            return
         if self.running():
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(self.process.pid, signal.SIGTERM)
@@ -678,6 +695,7 @@ class Client:
         else:
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(self.process.pid, signal.SIGKILL)
+        self._said = self.stderr()
         self._stdout.close()
         self._stderr.close()
         if self._owns_home:
@@ -706,14 +724,16 @@ class Client:
             # The scenario's compositor serves this client alone.
             return [t["id"] for t in self.compositor.toplevels()
                     if t["title"] is not None and re.search(title, t["title"])]
-        # Only this client's windows: one that a previous scenario's client has not
-        # yet taken down must not stand in for it.
-        pid = self.client_pid()
-        if pid is None:
-            return []
-        output = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", title,
-                              check=False)
-        return [line for line in output.split() if line]
+        # Found by name: under a leftover /.flatpak-info GTK sets no _NET_WM_PID. Only
+        # windows made since this client started count, so that one that a previous
+        # scenario's client has not yet taken down does not stand in for it.
+        output = self.xdotool("search", "--all", "--onlyvisible", "--name", title, check=False)
+        return [line for line in output.split() if line and line not in self._windows_before]
+
+    def _all_windows(self):
+        completed = subprocess.run(["xdotool", "search", "--all", "--name", ""],
+                                   env=self.environment, capture_output=True, text=True, timeout=10)
+        return [line for line in completed.stdout.split() if line]
 
     def wait_window(self, title="^Quolvex$", timeout=20.0):
         return wait_until(lambda: self.windows(title), timeout=timeout, what="the window")[0]

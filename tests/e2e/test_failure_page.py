@@ -110,13 +110,37 @@ class FailurePageTest(ClientTestCase):
         self.assertEqual(stopped["title"], "Страница перестала работать")
         self.assertIn(f"«127.0.0.1:{self.server.port}»", stopped["status"])
 
-        # The fourth crash takes the failure page's own process: it comes back, the app does not.
+        # The fourth crash takes the failure page's own process. It counts like the
+        # others: past the limit nothing is reloaded, neither the page nor the app.
         crash()
-        self.wait_failure_page(client, count=2, timeout=30)
-        time.sleep(2.0)
-        self.assertEqual(len(shown(self.server, "/")), 3)
+        holds_for(lambda: len(self.failure_pages(client)) == 1 and len(shown(self.server, "/")) == 3,
+                  4.0, what="nothing reloaded after the fourth crash")
         self.assertTrue(client.running())
         self.assertEqual(len(client.windows()), 1)
+
+    def test_the_failure_page_answers_at_its_own_address_alone(self):
+        """Reached by the app's own script, no spelling of the failure page's address
+        leaves the user on a page that the client never fills: each leads back."""
+        self.server.page("/", page("App", """<script>
+addEventListener('load', function () {
+  var targets = TARGETS;
+  var step = Number(sessionStorage.getItem('step') || 0);
+  if (step === targets.length) { report({kind: 'done'}); return; }
+  sessionStorage.setItem('step', step + 1);
+  setTimeout(function () { location.href = targets[step]; }, 300);
+});
+</script>""".replace("TARGETS", repr(SPELLINGS))))
+        client = self.start(url=self.server.origin + "/", env=REPORTING)
+        self.server.wait_report(lambda f: f.get("kind") == "done", timeout=90, what="the way back")
+        self.assertEqual(len(shown(self.server, "/")), len(SPELLINGS) + 1)
+        # The client filled no failure page: there was no failure to show.
+        self.assertEqual(self.failure_pages(client), [])
+        self.assertEqual(len(client.windows()), 1)
+
+
+SPELLINGS = ["quolvex://localhost/failure.html", "quolvex://localhost/failure.html/",
+             "quolvex://localhost/failure", "quolvex://localhost//failure.html",
+             "quolvex://localhost/%66ailure.html"]
 
 
 if __name__ == "__main__":

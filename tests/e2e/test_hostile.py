@@ -8,15 +8,17 @@ and the client stays alive.
 import glob
 import json
 import os
+import pwd
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
 import uuid
 
 from page_helpers import settled_web_processes
-from rig import ClientTestCase, descendants, wait_until
+from rig import AppServer, ClientTestCase, descendants, make_home, wait_until
 from test_startup_page import PAGE_HOST, host_page
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -372,6 +374,135 @@ class Popups(ClientTestCase):
         self.assertEqual(client.handed_over(), ["http://popup.example/after-click"])
         self.assertEqual(len(client.windows()), 1)
         self.assertTrue(client.running())
+
+
+# The app's page: a text field, a frame of another host, and the case's own script.
+HAND_OVER_APP = """<!doctype html><body style="margin:0">
+<input id="field" style="position:absolute;left:20px;top:20px;width:300px;height:40px">
+<iframe src="AWAY/frame" style="position:absolute;left:20px;top:100px;width:400px;height:200px;border:0"></iframe>
+<script>
+SCRIPT
+addEventListener('load', function () {
+  fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'layout', size: [innerWidth, innerHeight]})});
+});
+</script></body>"""
+
+HAND_OVER_FRAME = """<!doctype html><body style="margin:0">
+<a id="mail" href="mailto:framed@x.test" style="display:block;width:200px;height:60px">mail</a>
+<a id="blank" target="_blank" href="AWAY/blank">new tab</a>
+<script>SCRIPT</script></body>"""
+
+EVERY_400_MS = "setInterval(function () { %s }, 400);"
+
+# (case, the app page's script, the frame's script, what the user does, what the
+# system receives). Typing goes to the app's field; the frame's timer is no press
+# of the frame's, so the user's typing earns it nothing.
+HAND_OVER_CASES = [
+    # Every repeat of the key reaches the page as a keydown with the engine's gesture.
+    ("held-key", "var n = 0; addEventListener('keydown', function () { window.open('AWAY/key' + n++); });",
+     "", "hold-key", ["AWAY/key0"]),
+    ("frame-mail-timer", "", EVERY_400_MS % "location.href = 'mailto:timer@x.test';", "type", []),
+    ("frame-leads-the-top", "", EVERY_400_MS % "top.location.href = 'AWAY/from-frame';", "type", []),
+    ("frame-new-tab-timer", "", EVERY_400_MS % "document.getElementById('blank').click();", "type",
+     []),
+    ("frame-mail-clicked", "", "", "click-frame", ["mailto:framed@x.test"]),
+]
+
+
+class HandOvers(ClientTestCase):
+    def run_case(self, page_script, frame_script, action):
+        other = AppServer()
+        self.addCleanup(other.close)
+        away = f"http://localhost:{other.port}"
+        other.page("/frame", HAND_OVER_FRAME.replace("SCRIPT", frame_script).replace("AWAY", away))
+        self.server.page("/", HAND_OVER_APP.replace("SCRIPT", page_script).replace("AWAY", away))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        layout = self.server.wait_report(lambda f: f.get("kind") == "layout", timeout=45,
+                                         what="the layout")
+        wait_until(lambda: other.requested("GET", "/frame"), what="the frame")
+        size = layout["size"]
+        if action == "click-frame":
+            client.click(window, 60, 130, size)
+        else:
+            client.click(window, 170, 40, size)
+        if action == "type":
+            # Three seconds of typing: every 400 ms brings the frame's timer round.
+            client.xdotool("type", "--delay", "100", "a" * 30)
+        elif action == "hold-key":
+            # One physical press; the display repeats the key while it is down.
+            client.xdotool("keydown", "x")
+            time.sleep(2.5)
+            client.xdotool("keyup", "x")
+        time.sleep(1.5)  # the hand-over's recorder runs asynchronously
+        return client, away
+
+    def test_a_hand_over_belongs_to_the_frame_and_the_press_that_earned_it(self):
+        for case, page_script, frame_script, action, expected in HAND_OVER_CASES:
+            with self.subTest(case=case):
+                client, away = self.run_case(page_script, frame_script, action)
+                if expected:
+                    client.wait_handed_over(len(expected))
+                    time.sleep(1.0)
+                self.assertEqual(client.handed_over(), [e.replace("AWAY", away) for e in expected])
+                self.assertTrue(client.running())
+                client.close()
+
+
+SANDBOX_USER = "quolvex-e2e"
+
+
+def unprivileged_user():
+    """The user that the sandbox scenario runs its client as, made when missing;
+    None when the suite itself runs unprivileged."""
+    if os.geteuid() != 0:
+        return None
+    try:
+        pwd.getpwnam(SANDBOX_USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                        "--shell", "/usr/sbin/nologin", SANDBOX_USER], check=True, timeout=30)
+    return SANDBOX_USER
+
+
+def process_status(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return dict(line.split(":", 1) for line in status.read().splitlines() if ":" in line)
+
+
+class WebProcessSandbox(ClientTestCase):
+    """The client as it is meant to run, as a normal user: the engine runs each web
+    process in its own mount namespace, where the user's HOME is not to be seen."""
+
+    def test_the_web_process_cannot_see_the_users_home(self):
+        if os.path.exists("/.flatpak-info"):
+            self.skipTest("/.flatpak-info on this host makes the engine believe it runs inside "
+                          "Flatpak, where it starts no sandbox of its own")
+        user = unprivileged_user()
+        home = make_home()
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        marker = os.path.join(home, "marker-" + uuid.uuid4().hex + ".txt")
+        with open(marker, "w") as f:
+            f.write("in the user's HOME")
+        self.server.page("/", "<!doctype html><p>app</p>" +
+                         self.server.report_script("{kind: 'loaded'}"))
+        client = self.start(url=self.server.origin + "/", home=home, user=user)
+        self.server.wait_report(lambda f: f.get("kind") == "loaded", timeout=45, what="the page")
+        own = client.client_pid()
+        web = settled_web_processes(own)
+        self.assertTrue(web, "no web process")
+        if user is not None:
+            self.assertEqual(process_status(own)["Uid"].split()[0], str(pwd.getpwnam(user).pw_uid))
+        own_namespace = os.readlink(f"/proc/{own}/ns/mnt")
+        # The client itself sees the marker through the same path: the check can tell.
+        self.assertTrue(os.path.exists(f"/proc/{own}/root{marker}"))
+        for pid in web:
+            with self.subTest(web_process=pid):
+                self.assertNotEqual(os.readlink(f"/proc/{pid}/ns/mnt"), own_namespace)
+                self.assertFalse(os.path.exists(f"/proc/{pid}/root{marker}"))
+                # Seccomp in filter mode.
+                self.assertEqual(process_status(pid)["Seccomp"].strip(), "2")
+        self.assertEqual(client.handed_over(), [])
 
 
 CRASH_PAGE = """<!doctype html><body><script>

@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from rig import AppServer, ClientTestCase, wait_until
+from rig import AppServer, ClientTestCase, holds_for, wait_until
 
 PROBE_GLOBALS = r"""
 function probeGlobals() {
@@ -234,8 +234,11 @@ class NavigationGuard(ClientTestCase):
             ("go", away + "/went"),                  # an own-host link redirected away
             ("post", None),                          # a form post: its data would be lost
             ("mail", "mailto:a@b.test?subject=Hi&body=x"),
-            ("twice", away + "/first"),              # one press, one hand-over
             ("late-frame", None),                    # a frame made after a click loads
+            # One press, one hand-over. Last, because the page may still be taking
+            # the press's second navigation when /first is handed over: a press
+            # then would come before it, and the client could not tell them apart.
+            ("twice", away + "/first"),
         ]
         expected = []
         for ident, handed in table:
@@ -248,8 +251,8 @@ class NavigationGuard(ClientTestCase):
                     time.sleep(2.5)
                 self.assertEqual(client.handed_over(), expected)
         wait_until(lambda: other.requested("GET", "/late-frame"), what="the late frame")
-        time.sleep(1.0)
-        self.assertEqual(client.handed_over(), expected)
+        # The top-frame guard refuses /second a moment after /first was handed over.
+        holds_for(lambda: client.handed_over() == expected, 3.0, what="one hand-over per press")
         with other._lock:
             self.assertEqual(other.requests, [("GET", "/late-frame")])
         self.assertEqual(len(client.windows(".")), 1)

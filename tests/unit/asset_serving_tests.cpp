@@ -164,7 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
         request_case{"another_host", "quolvex://otherhost/bootstrap.js", "index.html", "text/html"},
         request_case{"origin_as_prefix_of_longer_host", "quolvex://localhost.evil/bootstrap.js",
                      "index.html", "text/html"},
-        request_case{"another_scheme", "https://localhost/bootstrap.js", "index.html",
+        request_case{"another_scheme", "https://localhost/bootstrap.js", "index.html", "text/html"},
+        // The failure page answers at its own path alone; other spellings of it
+        // fall back like any unknown name.
+        request_case{"failure_page_with_a_slash", "quolvex://localhost/failure.html/", "index.html",
+                     "text/html"},
+        request_case{"failure_page_without_extension", "quolvex://localhost/failure", "index.html",
+                     "text/html"},
+        request_case{"failure_page_after_two_slashes", "quolvex://localhost//failure.html",
+                     "index.html", "text/html"},
+        request_case{"failure_page_escaped", "quolvex://localhost/%66ailure.html", "index.html",
                      "text/html"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
@@ -419,8 +428,8 @@ TEST(asset_serving, failure_page_policy_adds_its_own_script_digest_and_the_start
     const std::string failure_digest = sha256_hash_source(read_frontend_file("failure.js"));
     const std::string startup_digest = sha256_hash_source(read_frontend_file("bootstrap.js"));
 
-    const asset_response failure =
-        serve_asset_request("quolvex://localhost/failure.html", table, startup_security(), origin);
+    const asset_response failure = serve_asset_request("quolvex://localhost/failure.html?x#y",
+                                                       table, startup_security(), origin);
     ASSERT_EQ(failure.status, 200);
     EXPECT_EQ(failure.body, read_frontend_file("failure.html"));
     ASSERT_NE(header(failure, "content-security-policy"), nullptr);

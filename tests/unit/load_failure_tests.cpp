@@ -149,12 +149,20 @@ TEST(retrying, target_is_the_failed_address_on_the_app_host_else_the_app_url) {
     for (const auto& c : cases) EXPECT_EQ(retry_target(c.failed, app), c.target) << c.failed;
 }
 
-TEST(retrying, the_failure_page_is_known_by_its_path_alone) {
+TEST(retrying, the_failure_page_is_known_by_its_exact_address_alone) {
     EXPECT_TRUE(is_failure_page("quolvex://localhost/failure.html"));
     EXPECT_TRUE(is_failure_page("quolvex://localhost/failure.html?x#y"));
-    EXPECT_FALSE(is_failure_page("quolvex://localhost/failure.htmlx"));
-    EXPECT_FALSE(is_failure_page("quolvex://localhost/"));
-    EXPECT_FALSE(is_failure_page("https://app.quolvex.ru/failure.html"));
+    EXPECT_TRUE(is_failure_page("QUOLVEX://localhost/failure.html"));
+    for (const char* other :
+         {"quolvex://localhost/failure.htmlx", "quolvex://localhost/", "quolvex://localhost",
+          "quolvex://localhost/failure.html/", "quolvex://localhost/failure",
+          "quolvex://localhost//failure.html", "quolvex://localhost/%66ailure.html",
+          "quolvex://localhost/x/../failure.html/", "quolvex://localhost:1/failure.html",
+          "quolvex://evil/failure.html", "https://app.quolvex.ru/failure.html", ""}) {
+        EXPECT_FALSE(is_failure_page(other)) << other;
+    }
+    // The engine's reading: dot segments are resolved before anything is asked.
+    EXPECT_TRUE(is_failure_page("quolvex://localhost/x/../failure.html"));
 }
 
 // ---------------------------------------------------------------------------
@@ -233,10 +241,17 @@ TEST(crash_recovery, reloads_within_the_limit_and_then_shows_why_the_page_stoppe
     EXPECT_EQ(recovering.answer(process_end::asked_by_client, false, t0), recovery{});
     EXPECT_EQ(recovering.answer(process_end::crashed, false, t0).what, a::reload);
     EXPECT_EQ(recovering.answer(process_end::crashed, false, t0 + 1s).what, a::reload);
-    // The failure page is always brought back, and does not count either.
-    EXPECT_EQ(recovering.answer(process_end::crashed, true, t0 + 2s).what, a::reload);
     EXPECT_EQ(recovering.answer(process_end::crashed, false, t0 + 3s),
               (recovery{a::show_failure_page, stop_reason::crashed_repeatedly}));
+    // The failure page's own crashes count too: past the limit it is left alone.
+    EXPECT_EQ(recovering.answer(process_end::crashed, true, t0 + 4s), recovery{});
+    EXPECT_EQ(recovering.answer(process_end::memory_limit, true, t0 + 5s), recovery{});
+    // Within the limit, a crashed failure page comes back.
+    crash_recovery shown;
+    EXPECT_EQ(shown.answer(process_end::crashed, true, t0).what, a::reload);
+    EXPECT_EQ(shown.answer(process_end::crashed, true, t0 + 1s).what, a::reload);
+    EXPECT_EQ(shown.answer(process_end::crashed, true, t0 + 2s), recovery{});
+    EXPECT_EQ(shown.answer(process_end::crashed, true, t0 + 70s).what, a::reload);
     // Out of memory is shown at once.
     crash_recovery fresh;
     EXPECT_EQ(fresh.answer(process_end::memory_limit, false, t0),

@@ -137,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         decision_case{"mail_clicked", "mailto:a@b.test", main_frame, active, get, hand_over},
         decision_case{"mail_clicked_in_a_frame", "mailto:a@b.test", sub_frame, active, get,
                       hand_over},
-        decision_case{"mail_by_script", "mailto:a@b.test", either_frame, inactive, get, cancel},
+        decision_case{"mail_without_the_frames_gesture", "mailto:a@b.test", either_frame, inactive,
+                      get, proceed},
+        decision_case{"mail_by_script_in_a_frame", "mailto:a@b.test", sub_frame, inactive, get,
+                      cancel},
+        decision_case{"mail_by_script", "mailto:a@b.test", main_frame, inactive, get, cancel},
+        decision_case{"mail_form_post", "mailto:a@b.test", either_frame, active, post, cancel},
         decision_case{"data_in_a_frame", "data:text/html,x", sub_frame, active, get, cancel},
         decision_case{"file_clicked", "file:///etc/passwd", main_frame, active, get, cancel},
         decision_case{"tel_clicked", "tel:+100", main_frame, active, get, cancel},
@@ -152,13 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeldBackLoad, IsHandedOverOnlyWhenRememberedAsAClickedGet) {
     const std::string link = "https://other.test/page", form = "https://other.test/pay";
     recent_navigations recent;
-    recent.remember(form, {true, post});
-    recent.remember(link, {true, get});
-    recent.remember(form, {true, get});  // the newest entry for an address counts
+    recent.remember(form, {1, post});
+    recent.remember(link, {1, get});
+    recent.remember(form, {1, get});  // the newest entry for an address counts
 
     const auto verdict = [&](const std::string& target) {
         const remembered_navigation asked = recent.recall(target);
-        const navigation_description how{target, main_frame, asked.user_gesture ? active : inactive,
+        const navigation_description how{target, main_frame, asked.press != 0 ? active : inactive,
                                          asked.method};
         return decide_navigation(parsed(target), how, parsed(app));
     };
@@ -166,14 +171,14 @@ TEST(HeldBackLoad, IsHandedOverOnlyWhenRememberedAsAClickedGet) {
     EXPECT_EQ(verdict(form), hand_over);
     EXPECT_EQ(verdict("https://never.test/"), cancel);
 
-    recent.remember(form, {true, post});
+    recent.remember(form, {2, post});
     for (std::size_t i = 0; i + 1 < recent_navigations::capacity; ++i) {
-        recent.remember("https://frame.test/" + std::to_string(i), {false, get});
+        recent.remember("https://frame.test/" + std::to_string(i), {0, get});
     }
     EXPECT_EQ(verdict(form), cancel) << "the post is still the newest entry";
-    recent.remember("https://frame.test/last", {false, get});
+    recent.remember("https://frame.test/last", {0, get});
     EXPECT_EQ(recent.recall(form).method, post) << "an address no longer remembered";
-    EXPECT_FALSE(recent.recall(link).user_gesture);
+    EXPECT_EQ(recent.recall(link).press, 0u);
     EXPECT_EQ(verdict(link), cancel);
     EXPECT_EQ(verdict(form), cancel);
 }
@@ -273,19 +278,36 @@ TEST_F(Handlers, NewWindowHandlerRefusesAlways) {
 
 // --- activation ----------------------------------------------------------------
 
-TEST(Activation, OnePressAllowsOneHandOverWithinFiveSeconds) {
+TEST(Activation, EachPressAllowsOneHandOverWithinFiveSeconds) {
     using namespace std::chrono_literals;
     const activation_tracker::clock::time_point t0{};
     activation_tracker tracker;
-    EXPECT_EQ(tracker.state(t0, true), inactive) << "a gesture needs a press behind it";
+    EXPECT_EQ(tracker.state(tracker.latest(), t0), inactive);
+    EXPECT_EQ(tracker.state_for_gesture(true, t0), inactive) << "a gesture needs a press behind it";
+
     tracker.note_press(t0);
-    EXPECT_EQ(tracker.state(t0 + 4900ms, false), active);
-    EXPECT_EQ(tracker.state(t0 + 5100ms, false), inactive);
-    EXPECT_EQ(tracker.state(t0 + 9s, true), active) << "the engine saw the gesture";
-    tracker.use();
-    EXPECT_EQ(tracker.state(t0 + 1s, true), inactive) << "one hand-over per press";
-    tracker.note_press(t0 + 10s);
-    EXPECT_EQ(tracker.state(t0 + 12s, false), active);
+    const auto first = tracker.latest();
+    EXPECT_EQ(tracker.state(first, t0 + 4900ms), active);
+    EXPECT_EQ(tracker.state(first, t0 + 5100ms), inactive);
+    EXPECT_EQ(tracker.state_for_gesture(false, t0), inactive) << "no gesture in the frame";
+    EXPECT_EQ(tracker.state_for_gesture(true, t0 + 1s), active);
+    tracker.use(first);
+    EXPECT_EQ(tracker.state_for_gesture(true, t0 + 1s), inactive) << "one hand-over per press";
+
+    // A later press is its own: it neither renews the spent one nor is spent by it.
+    tracker.note_press(t0 + 2s);
+    const auto second = tracker.latest();
+    EXPECT_EQ(tracker.state(first, t0 + 2s), inactive);
+    EXPECT_EQ(tracker.state(second, t0 + 2s), active);
+    tracker.note_press(t0 + 3s);
+    EXPECT_EQ(tracker.state(second, t0 + 3s), active) << "unused, still within its time";
+    tracker.use(first);
+    EXPECT_EQ(tracker.state(tracker.latest(), t0 + 3s), active);
+
+    // Long after, an old press is forgotten rather than mistaken for a new one.
+    for (int i = 0; i < 20; ++i) tracker.note_press(t0 + 4s);
+    EXPECT_EQ(tracker.state(second, t0 + 4s), inactive);
+    EXPECT_EQ(tracker.state(0, t0 + 4s), inactive);
 }
 
 // --- the top-frame patterns agree with the decision ---------------------------
