@@ -695,6 +695,15 @@ class Client:
         else:
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(self.process.pid, signal.SIGKILL)
+        # The bus runner may end before the client has finished its own orderly end.
+        # Until the whole group has gone its windows stay, and the display may give
+        # their ids to the next client's windows once they go: the next client would
+        # then take its own window for one that was there before it.
+        started = time.monotonic()
+        with contextlib.suppress(ProcessLookupError):
+            while time.monotonic() - started < 15:
+                os.killpg(self.process.pid, signal.SIGKILL if time.monotonic() - started > 10 else 0)
+                time.sleep(0.05)
         self._said = self.stderr()
         self._stdout.close()
         self._stderr.close()
