@@ -11,7 +11,7 @@ measured apart and reported as its own row. Measured from outside:
   paint  exec -> first capture of the screen showing the startup card's brand
          mark (#17191D). The client (release build) shows its built-in page; its
          application URL points at a loopback port that accepts and never answers,
-         so the card stays up. MiniBrowser opens the same page files from disk.
+         so the card stays up. MiniBrowser opens the same page files from a loopback server.
   get    exec -> the loopback server receives GET / (dev build: plain http).
          The client's figure includes the time its startup card holds the app
          back; it is also given with that time taken out, as measured on each run
@@ -32,6 +32,7 @@ Every wait is bounded. Prints a Markdown report and writes it to --out.
 
 import argparse
 import datetime
+import functools
 import http.server
 import json
 import os
@@ -176,6 +177,11 @@ class AppServer:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class QuietFileHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
 class LinkProxy:
@@ -525,12 +531,21 @@ class Bench:
         self.tls_app = AppServer(tls=self.tls)
         self.tls_link = LinkProxy(self.tls_app.port, args.link_rtt_ms / 1000.0, scheme="https")
         self.client_env = dict(item.split("=", 1) for item in args.client_env)
-        self.frontend_url = "file://" + os.path.join(args.source, "frontend", "index.html")
+        # The page files over loopback http: the page names its files from the
+        # origin's root, which a file:// address would put at the file system's.
+        self.frontend = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(QuietFileHandler,
+                                                directory=os.path.join(args.source, "frontend")))
+        self.frontend.daemon_threads = True
+        threading.Thread(target=self.frontend.serve_forever, daemon=True).start()
+        self.frontend_url = f"http://127.0.0.1:{self.frontend.server_address[1]}/index.html"
         # One HOME per program, kept across all of its runs.
         self.homes = {who: tempfile.mkdtemp(prefix=f"quolvex-bench-{who}-")
                       for who in ("client", "minibrowser")}
 
     def close(self):
+        self.frontend.shutdown()
+        self.frontend.server_close()
         self.tls_link.close()
         self.tls_app.close()
         shutil.rmtree(self.certificates, ignore_errors=True)
@@ -541,17 +556,21 @@ class Bench:
         for home in self.homes.values():
             shutil.rmtree(home, ignore_errors=True)
 
+    def command_for(self, who, client, url, minibrowser_target=None, client_extra=None):
+        """The command and extra environment of one run: the client binary `client`
+        with `url` as its application URL, or MiniBrowser opening
+        `minibrowser_target` (by default `url`)."""
+        if who == "client":
+            return [client], {"QUOLVEX_URL": url, **(client_extra or {}), **self.client_env}
+        return [self.args.minibrowser, minibrowser_target or url], {}
+
     def home_for(self, who, fresh):
         return None if fresh else self.homes[who]
 
     def paint(self, who, fresh=False):
         """Seconds from exec to the first capture showing the startup card."""
-        if who == "client":
-            command = [self.args.release]
-            extra = {"QUOLVEX_URL": self.silent.url, **self.client_env}
-        else:
-            command = [self.args.minibrowser, self.frontend_url]
-            extra = {}
+        command, extra = self.command_for(who, self.args.release, self.silent.url,
+                                          minibrowser_target=self.frontend_url)
         probe = subprocess.Popen(
             [self.args.probe, BRAND_MARK, str(BRAND_MARK_MIN_PIXELS), str(int(RUN_TIMEOUT * 1000))],
             env={**os.environ, "DISPLAY": self.xvfb.display}, stdout=subprocess.PIPE, text=True)
@@ -579,12 +598,7 @@ class Bench:
 
     def over_tls_link(self, who):
         """The same over https (release build), trusting the bench's own certificate."""
-        if who == "client":
-            command = [self.args.release]
-            extra = {"QUOLVEX_URL": self.tls_link.url, **self.client_env}
-        else:
-            command = [self.args.minibrowser, self.tls_link.url]
-            extra = {}
+        command, extra = self.command_for(who, self.args.release, self.tls_link.url)
         self.tls_app.reset()
         run = Run(command, self.xvfb.display, extra, self.home_for(who, False),
                   trusted=self.tls[0])
@@ -599,13 +613,8 @@ class Bench:
         """Seconds to GET / and to the load event, then PSS 2 s after the load;
         the timeline of the start."""
         url = url or self.app.url
-        if who == "client":
-            command = [self.args.dev]
-            extra = {"QUOLVEX_URL": url, "QUOLVEX_STARTUP_TIMELINE": "1",
-                     **self.client_env}
-        else:
-            command = [self.args.minibrowser, url]
-            extra = {}
+        command, extra = self.command_for(who, self.args.dev, url,
+                                          client_extra={"QUOLVEX_STARTUP_TIMELINE": "1"})
         self.app.reset()
         run = Run(command, self.xvfb.display, extra, self.home_for(who, fresh))
         try:
@@ -652,12 +661,7 @@ class Bench:
         """CPU time per minute of the program's process tree, and of each of its
         processes, on the static app page: measured over IDLE_SECONDS from SETTLE
         after the load event."""
-        if who == "client":
-            command = [self.args.dev]
-            extra = {"QUOLVEX_URL": self.app.url, **self.client_env}
-        else:
-            command = [self.args.minibrowser, self.app.url]
-            extra = {}
+        command, extra = self.command_for(who, self.args.dev, self.app.url)
         self.app.reset()
         run = Run(command, self.xvfb.display, extra, self.home_for(who, False))
         try:
