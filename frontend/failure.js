@@ -23,6 +23,18 @@
     window.location.replace(target);
   });
 
+  // An address the client does not show in its window (data-open): the press
+  // asks for it, and the client hands it to the system's browser, once per press.
+  var open = document.getElementById("openButton");
+  if (open) {
+    open.addEventListener("click", function () {
+      var address = card.getAttribute("data-open");
+      if (address) {
+        window.location.href = address;
+      }
+    });
+  }
+
   // The client's retries by themselves and the end of a failed attempt re-enable it.
   new MutationObserver(function () {
     button.disabled = false;

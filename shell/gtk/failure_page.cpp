@@ -27,6 +27,9 @@ card.setAttribute('data-kind', kind);
 card.setAttribute('data-host', host);
 card.setAttribute('data-retry', target);
 card.setAttribute('data-attempt', String(attempt));
+card.setAttribute('data-open', open);
+const openButton = document.getElementById('openButton');
+if (openButton) openButton.hidden = !open;
 document.title = title;
 return true;
 )js";
@@ -40,6 +43,8 @@ constexpr const char* report_script = R"js(
 const card = document.querySelector('.failure-card');
 const button = document.getElementById('retryButton');
 const box = button.getBoundingClientRect();
+const openButton = document.getElementById('openButton');
+const openBox = openButton.getBoundingClientRect();
 return JSON.stringify({
   title: document.getElementById('failureTitle').textContent,
   status: document.getElementById('failureStatus').textContent,
@@ -47,6 +52,9 @@ return JSON.stringify({
   kind: card.getAttribute('data-kind'),
   button: button.textContent,
   buttonX: box.left + box.width / 2, buttonY: box.top + box.height / 2,
+  open: openButton.hidden ? null : openButton.textContent,
+  openAddress: card.getAttribute('data-open'),
+  openX: openBox.left + openBox.width / 2, openY: openBox.top + openBox.height / 2,
   width: innerWidth, height: innerHeight,
   bridge: typeof window.__QUOLVEX_BRIDGE__,
   history: history.length,
@@ -84,6 +92,27 @@ engine_load_error engine_error_of(const GError* error) {
         }
     }
     return engine_load_error::other;
+}
+
+// What the server answered for `uri`, as the web view kept it: the document's
+// response stays with the main resource after its load ended without a page.
+answer_without_page answer_for(WebKitWebView* web_view, const char* uri) {
+    answer_without_page answer;
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(web_view);
+    WebKitURIResponse* response =
+        resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
+    const char* answered = response != nullptr ? webkit_uri_response_get_uri(response) : nullptr;
+    if (answered == nullptr || g_strcmp0(answered, uri) != 0) return answer;
+    answer.status = webkit_uri_response_get_status_code(response);
+    if (const char* type = webkit_uri_response_get_mime_type(response)) {
+        answer.content_type = type;
+        answer.type_shown = webkit_web_view_can_show_mime_type(web_view, type);
+    }
+    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+        const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition");
+        answer.attachment = disposition != nullptr && is_attachment(disposition);
+    }
+    return answer;
 }
 
 process_end process_end_of(WebKitWebProcessTerminationReason reason) {
@@ -145,12 +174,32 @@ public:
             if (failing_uri == nullptr || error == nullptr || is_local_page(failing_uri)) {
                 return false;
             }
-            const auto cause = classify_load_error(engine_error_of(error), network_available());
-            if (!cause) return false;
-            show(describe_load_error(*cause, failing_uri), failing_uri);
+            const engine_load_error engine_error = engine_error_of(error);
+            const auto cause = classify_load_error(engine_error, network_available());
+            if (cause) {
+                show(describe_load_error(*cause, failing_uri), failing_uri);
+                return true;
+            }
+            if (!shows_answer_without_page(engine_error,
+                                           committed_.empty() || is_local_page(committed_))) {
+                return false;
+            }
+            show(describe_answer_without_page(answer_for(web_view_, failing_uri), failing_uri),
+                 failing_uri);
             return true;
         } catch (...) {
             return false;
+        }
+    }
+
+    void redirected_away(const char* failing_uri, std::string_view target) noexcept {
+        try {
+            // Named by its target when the redirect stayed in the page's process:
+            // the server that sent it is the application's.
+            const std::string from =
+                retry_target(failing_uri != nullptr ? failing_uri : "", app_url_);
+            show(describe_redirect_away(from, target), from);
+        } catch (...) {
         }
     }
 
@@ -270,6 +319,7 @@ private:
                               std::string(failure_kind_name(failure_->kind)).c_str());
         g_variant_dict_insert(&arguments, "target", "s", target_.c_str());
         g_variant_dict_insert(&arguments, "attempt", "u", attempt_);
+        g_variant_dict_insert(&arguments, "open", "s", failure_->browser_address.c_str());
         webkit_web_view_call_async_javascript_function(
             web_view_, fill_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
             nullptr, report_ ? on_filled : nullptr, report_ ? this : nullptr);
@@ -377,6 +427,11 @@ failure_page_ptr make_failure_page(WebKitWebView* web_view, whatwg::url app_url)
 bool show_failed_load(failure_page_controller& page, const char* failing_uri,
                       const GError* error) noexcept {
     return page.load_failed(failing_uri, error);
+}
+
+void show_redirect_away(failure_page_controller& page, const char* failing_uri,
+                        std::string_view target) noexcept {
+    page.redirected_away(failing_uri, target);
 }
 
 void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
