@@ -103,6 +103,15 @@ class RedirectAwayTest(ClientTestCase):
         self.assertEqual(client.handed_over(), [sign_on, sign_on])
         self.assertEqual(self.other.requests, [], "the window never asked the other host")
 
+        # «Повторить» asks for the app's address again; sent away again, the press that
+        # asked for it hands nothing over.
+        client.click(window, shown_page["buttonX"], shown_page["buttonY"], size)
+        again = self.wait_failure_page(client, count=2)
+        self.assertEqual((again["kind"], again["openAddress"]), ("redirected", sign_on))
+        holds_for(lambda: client.handed_over() == [sign_on, sign_on], 2.0,
+                  what="nothing handed over for «Повторить»")
+        self.assertEqual(self.server.requests, [("GET", "/"), ("GET", "/")])
+
         # The server has come round: «Повторить» asks for the app's address, not the other host.
         del self.server.redirects["/"]
         self.server.page("/", page("App"))
