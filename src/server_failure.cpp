@@ -64,8 +64,8 @@ struct cursor {
     }
 };
 
-constexpr std::array<std::string_view, 12> month_names{
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> month_names{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<std::string_view, 7> day_names{"Mon", "Tue", "Wed", "Thu",
                                                     "Fri", "Sat", "Sun"};
 constexpr std::array<std::string_view, 7> long_day_names{
@@ -90,8 +90,7 @@ std::optional<std::chrono::system_clock::time_point> assemble(const cursor& at, 
                                                               time_of_day time) noexcept {
     if (!at.ok || !at.text.empty()) return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(year)},
-                                           std::chrono::month{month + 1},
-                                           std::chrono::day{day}};
+                                           std::chrono::month{month + 1}, std::chrono::day{day}};
     // A leap second is read as the second before it.
     if (!date.ok() || time.hour > 23 || time.minute > 59 || time.second > 60) return std::nullopt;
     return std::chrono::sys_days{date} + std::chrono::hours{time.hour} +
@@ -129,9 +128,8 @@ std::optional<std::chrono::system_clock::time_point> rfc850_date(
     at.expect(" ");
     const time_of_day time = read_time(at);
     at.expect(" GMT");
-    const int this_year =
-        static_cast<int>(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(now)}
-                             .year());
+    const int this_year = static_cast<int>(
+        std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(now)}.year());
     int year = this_year - this_year % 100 + static_cast<int>(two_digits);
     if (year > this_year + 50) year -= 100;
     return assemble(at, static_cast<unsigned>(year), month, day, time);
@@ -180,7 +178,8 @@ std::optional<std::chrono::seconds> retry_after_pause(
         // Any number past the longest pause is the longest pause; no overflow.
         std::int64_t seconds = 0;
         for (char c : value) {
-            seconds = std::min<std::int64_t>(seconds * 10 + (c - '0'), longest_server_pause.count());
+            seconds =
+                std::min<std::int64_t>(seconds * 10 + (c - '0'), longest_server_pause.count());
         }
         return bounded(std::chrono::seconds{seconds});
     }
@@ -197,8 +196,7 @@ failure_content describe_server_error(unsigned status, std::string_view address)
     const std::string server = host.empty() ? std::string("Сервер") : "Сервер «" + host + "»";
     const std::string answered = server + " ответил " + std::to_string(status);
     const bool gateway = status == 502 || status == 503 || status == 504;
-    return {failure_kind::server_error,
-            gateway ? "Сервер временно недоступен" : "Ошибка сервера",
+    return {failure_kind::server_error, gateway ? "Сервер временно недоступен" : "Ошибка сервера",
             gateway ? answered + ": приложение сейчас недоступно."
                     : answered + " и не прислал страницу.",
             host};

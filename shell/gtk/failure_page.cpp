@@ -134,11 +134,10 @@ std::optional<refused_answer> gateway_failure_of(WebKitResponsePolicyDecision* d
     if (!is_gateway_failure(status, length)) return {};
     const char* retry_after =
         headers != nullptr ? soup_message_headers_get_one(headers, "Retry-After") : nullptr;
-    return refused_answer{
-        describe_server_error(status, uri), uri,
-        retry_after != nullptr
-            ? retry_after_pause(retry_after, std::chrono::system_clock::now())
-            : std::nullopt};
+    return refused_answer{describe_server_error(status, uri), uri,
+                          retry_after != nullptr
+                              ? retry_after_pause(retry_after, std::chrono::system_clock::now())
+                              : std::nullopt};
 }
 
 process_end process_end_of(WebKitWebProcessTerminationReason reason) {
@@ -345,17 +344,17 @@ private:
             return;
         }
         // The next retry is planned first, so that the page counts down to it.
-        const auto pause = next_retry_pause(failure_->kind, attempt_, timed_retries_, server_pause_);
+        const auto pause =
+            next_retry_pause(failure_->kind, attempt_, timed_retries_, server_pause_);
         if (pause && timer_ == 0) {
             timer_ = g_timeout_add(static_cast<guint>(pause->count()), on_retry_timer, this);
             retry_at_ = std::chrono::steady_clock::now() + *pause;
         }
-        const auto next =
-            timer_ != 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::max(retry_at_ - std::chrono::steady_clock::now(),
-                                       std::chrono::steady_clock::duration::zero()))
-                              .count()
-                        : -1;
+        const auto next = timer_ != 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::max(retry_at_ - std::chrono::steady_clock::now(),
+                                                     std::chrono::steady_clock::duration::zero()))
+                                            .count()
+                                      : -1;
         GVariantDict arguments;
         g_variant_dict_init(&arguments, nullptr);
         g_variant_dict_insert(&arguments, "title", "s", failure_->title.c_str());

@@ -121,10 +121,10 @@ TEST(retrying, pauses_double_from_two_seconds_up_to_eight) {
 }
 
 TEST(retrying, only_network_and_certificate_failures_retry_by_themselves) {
-    for (failure_kind kind : {failure_kind::offline, failure_kind::name_not_found,
-                              failure_kind::refused, failure_kind::reset, failure_kind::timed_out,
-                              failure_kind::network, failure_kind::certificate,
-                              failure_kind::server_error}) {
+    for (failure_kind kind :
+         {failure_kind::offline, failure_kind::name_not_found, failure_kind::refused,
+          failure_kind::reset, failure_kind::timed_out, failure_kind::network,
+          failure_kind::certificate, failure_kind::server_error}) {
         EXPECT_TRUE(retries_by_itself(kind));
     }
     EXPECT_FALSE(retries_by_itself(failure_kind::stopped));

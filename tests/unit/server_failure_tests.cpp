@@ -1,11 +1,11 @@
-#include "server_failure.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <ostream>
+
+#include "server_failure.h"
 
 namespace quolvex {
 namespace {
@@ -54,8 +54,7 @@ void PrintTo(const retry_after_case& c, std::ostream* out) { *out << '"' << c.va
 class retry_after : public ::testing::TestWithParam<retry_after_case> {};
 
 // Thursday, 6 November 2025, 08:49:37.4 GMT.
-const system_clock::time_point now =
-    sys_days{2025y / November / 6} + 8h + 49min + 37s + 400ms;
+const system_clock::time_point now = sys_days{2025y / November / 6} + 8h + 49min + 37s + 400ms;
 
 TEST_P(retry_after, is_read_as_seconds_or_a_date_and_held_within_bounds) {
     EXPECT_EQ(retry_after_pause(GetParam().value, now), GetParam().pause);
