@@ -138,6 +138,9 @@ addEventListener('load', function () {
 </script>""".replace("TARGETS", repr(SPELLINGS))))
         client = self.start(url=self.server.origin + "/", env=REPORTING)
         self.server.wait_report(lambda f: f.get("kind") == "done", timeout=90, what="the way back")
+        # pageshow comes after load: the last showing may arrive just after "done".
+        wait_until(lambda: len(shown(self.server, "/")) >= len(SPELLINGS) + 1, timeout=10,
+                   what="every showing of the app")
         self.assertEqual(len(shown(self.server, "/")), len(SPELLINGS) + 1)
         # The client filled no failure page: there was no failure to show.
         self.assertEqual(self.failure_pages(client), [])
