@@ -366,8 +366,11 @@ class AppServer:
                 if answer is not None:
                     status, headers, body = answer
                     self.send_response(status)
-                    # A header given as None is left out (a body without a length).
+                    # A header given as None is left out (a body without a length); one
+                    # given as a function is its value at the time of the answer.
                     for name, value in {"Content-Length": str(len(body)), **headers}.items():
+                        if callable(value):
+                            value = value()
                         if value is not None:
                             self.send_header(name, value)
                     self.end_headers()

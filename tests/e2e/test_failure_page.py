@@ -165,8 +165,9 @@ class GatewayErrorTest(ClientTestCase):
             # (label, answers before the app's page, title, status, first countdown, pause)
             ("503 asking for 3 s", [(503, {"Retry-After": "3"}, "")] * 2,
              "Сервер временно недоступен", "ответил 503: приложение сейчас недоступно.", 3, 2.8),
-            # The date is set before the client starts: some 5 s ahead when asked.
-            ("503 with a date", [(503, {"Retry-After": "{date}"}, "")],
+            # A date 5 s ahead when the answer is sent: a pause of 4 to 5 s.
+            ("503 with a date", [(503, {"Retry-After": lambda: email.utils.formatdate(
+                time.time() + 5, usegmt=True)}, "")],
              "Сервер временно недоступен", "ответил 503", None, 3.5),
             ("502 with a gateway's page", [(502, html, GATEWAY_PAGE)],
              "Сервер временно недоступен", "ответил 502", 2, 1.8),
@@ -181,10 +182,7 @@ class GatewayErrorTest(ClientTestCase):
                 server = AppServer()
                 self.addCleanup(server.close)
                 server.page("/", APP)
-                date = email.utils.formatdate(time.time() + 8, usegmt=True)
-                server.answer("/", *[(code, {k: v.replace("{date}", date) if v else v
-                                             for k, v in headers.items()}, body)
-                                     for code, headers, body in answers])
+                server.answer("/", *answers)
                 client = self.start(url=server.origin + "/", env=REPORTING)
                 shown_page = wait_until(lambda: self.failure_pages(client), timeout=45,
                                         what="the failure page")[0]
