@@ -11,7 +11,13 @@ main_window& window_of(gpointer data) { return *static_cast<main_window*>(data);
 
 gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data) noexcept {
-    return decide_navigation_policy(window_of(data).navigation, decision, type);
+    main_window& window = window_of(data);
+    // A server that is not working answers with an error, not with the app's page.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && window.failure_page &&
+        refuse_gateway_failure(*window.failure_page, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        return TRUE;
+    }
+    return decide_navigation_policy(window.navigation, decision, type);
 }
 
 GtkWidget* on_web_view_create(WebKitWebView*, WebKitNavigationAction* action,
