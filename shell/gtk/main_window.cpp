@@ -174,7 +174,7 @@ private:
         for (const auto& script : scripts_) {
             add_user_script(content.get(), script.source, script.frames);
         }
-        install_page_bridge(content.get(), context_);
+        install_page_bridge(content.get(), *context_);
         return content;
     }
 
@@ -189,7 +189,7 @@ private:
         }
         gtk_widget_set_name(GTK_WIDGET(web_view), label_.c_str());
         state_ = &hold_main_window(std::make_unique<main_window>(
-            web_view, std::move(on_navigation_), std::move(on_new_window_)));
+            web_view, context_, std::move(on_navigation_), std::move(on_new_window_)));
         apply_webview_defaults(web_view);
         if (failure_page_app_url_) {
             state_->failure_page = make_failure_page(web_view, std::move(*failure_page_app_url_));

@@ -8,24 +8,31 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <memory>
 #include <optional>
 
 #include "capture_prompt.h"
 #include "failure_page.h"
+#include "gobject_ptr.h"
 #include "leave_guard.h"
 #include "navigation_policy.h"
 #include "outside_drops.h"
+#include "page_bridge.h"
 #include "window_shell.h"
 #include "zoom.h"
 
 namespace quolvex::gtk {
 
 struct main_window {
-    main_window(WebKitWebView* view, navigation_handler on_navigation,
-                new_window_handler on_new_window)
+    main_window(WebKitWebView* view, std::shared_ptr<const application_context> context,
+                navigation_handler on_navigation, new_window_handler on_new_window)
         : web_view(view),
+          user_content(gobject_ptr<WebKitUserContentManager>::retain(
+              webkit_web_view_get_user_content_manager(view))),
+          bridge(std::move(context)),
           navigation(std::move(on_navigation), std::move(on_new_window)),
           leaving(view) {}
+    ~main_window();
     main_window(const main_window&) = delete;
     main_window& operator=(const main_window&) = delete;
 
@@ -34,6 +41,10 @@ struct main_window {
     GtkWidget* window = nullptr;
 
     // owned
+    // The web view's content manager, kept until the bridge's handler is off it.
+    gobject_ptr<WebKitUserContentManager> user_content;
+    gulong bridge_handler = 0;
+    page_bridge bridge;  // the page's invocations of the client's commands
     navigation_policy_state navigation;
     failure_page_ptr failure_page;     // when the window shows the client's failure page
     capture_prompt_gate capture_gate;  // the web view's camera and microphone prompts

@@ -65,7 +65,18 @@ void on_web_view_close(WebKitWebView*, gpointer data) noexcept {
     note_page_agreed(window_of(data).leaving);
 }
 
+gboolean on_content_manager_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                           WebKitScriptMessageReply* reply,
+                                           gpointer data) noexcept {
+    answer_invocation(window_of(data).bridge, value, reply);
+    return TRUE;
+}
+
 }  // namespace
+
+main_window::~main_window() {
+    if (bridge_handler != 0) g_signal_handler_disconnect(user_content.get(), bridge_handler);
+}
 
 main_window& hold_main_window(std::unique_ptr<main_window> window) {
     main_window* held = window.release();
@@ -88,6 +99,9 @@ void connect_web_view_signals(main_window& window) {
                      &window);
     g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_web_view_script_dialog), &window);
     g_signal_connect(web_view, "close", G_CALLBACK(on_web_view_close), &window);
+    window.bridge_handler =
+        g_signal_connect(window.user_content.get(), bridge_message_signal,
+                         G_CALLBACK(on_content_manager_bridge_message), &window);
 }
 
 }  // namespace quolvex::gtk
