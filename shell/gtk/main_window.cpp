@@ -82,12 +82,12 @@ GtkWidget* unkept_login_bar(const std::string& folder) {
 
 class gtk_window_builder final : public window_builder {
 public:
-    gtk_window_builder(GtkApplication* app, WebKitWebContext* web_context,
-                       std::shared_ptr<const application_context> context, std::string label,
-                       std::string first_page)
-        : app_(app),
-          web_context_(web_context),
-          context_(std::move(context)),
+    gtk_window_builder(window_surroundings surroundings, std::string label, std::string first_page)
+        : app_(surroundings.app),
+          web_context_(surroundings.web_context),
+          menu_(surroundings.menu),
+          link_(surroundings.link),
+          context_(std::move(surroundings.context)),
           label_(std::move(label)),
           first_page_(std::move(first_page)) {}
 
@@ -195,6 +195,7 @@ private:
             state_->failure_page = make_failure_page(web_view, std::move(*failure_page_app_url_));
         }
         connect_web_view_signals(*state_);
+        if (link_ != nullptr) link_->set(*state_);
         return web_view;
     }
 
@@ -234,7 +235,9 @@ private:
     // and below it the notice of a data folder that keeps nothing. Returns the
     // window's content.
     GtkWidget* with_menu_bar(GtkWidget* window, WebKitWebView* web_view) const {
-        GtkWidget* bar = create_window_menu_bar(app_, GTK_APPLICATION_WINDOW(window), web_view);
+        GtkWidget* bar = menu_ != nullptr ? create_window_menu_bar(
+                                                *menu_, GTK_APPLICATION_WINDOW(window), web_view)
+                                          : nullptr;
         if (bar == nullptr && !unkept_data_folder_) return GTK_WIDGET(web_view);
         GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         if (bar != nullptr) gtk_box_append(GTK_BOX(content), bar);
@@ -261,6 +264,8 @@ private:
     // borrowed
     GtkApplication* app_;
     WebKitWebContext* web_context_;
+    const installed_menu* menu_;
+    main_window_link* link_;
     main_window* state_ = nullptr;  // the web view's, once it is made
     // owned
     std::shared_ptr<const application_context> context_;
@@ -281,11 +286,40 @@ private:
 
 }  // namespace
 
-std::unique_ptr<window_builder> make_window_builder(
-    GtkApplication* app, WebKitWebContext* web_context,
-    std::shared_ptr<const application_context> context, std::string label, std::string first_page) {
-    return std::make_unique<gtk_window_builder>(app, web_context, std::move(context),
-                                                std::move(label), std::move(first_page));
+main_window_link::~main_window_link() {
+    if (web_view_ != nullptr) {
+        g_object_remove_weak_pointer(G_OBJECT(web_view_), reinterpret_cast<gpointer*>(&web_view_));
+    }
+}
+
+void main_window_link::set(main_window& window) {
+    if (web_view_ != nullptr) {
+        g_object_remove_weak_pointer(G_OBJECT(web_view_), reinterpret_cast<gpointer*>(&web_view_));
+    }
+    web_view_ = window.web_view;
+    window_ = &window;
+    g_object_add_weak_pointer(G_OBJECT(web_view_), reinterpret_cast<gpointer*>(&web_view_));
+}
+
+main_window* main_window_link::get() const noexcept {
+    return web_view_ != nullptr ? window_ : nullptr;
+}
+
+bool ask_main_window_before_quitting(GtkApplication* app, const main_window_link& link) noexcept {
+    main_window* window = link.get();
+    // A window already destroyed is no longer the application's, though its
+    // state may stay a little longer with the web view.
+    if (window == nullptr || window->window == nullptr ||
+        g_list_find(gtk_application_get_windows(app), window->window) == nullptr) {
+        return false;
+    }
+    return ask_before_quitting(window->leaving);
+}
+
+std::unique_ptr<window_builder> make_window_builder(window_surroundings surroundings,
+                                                    std::string label, std::string first_page) {
+    return std::make_unique<gtk_window_builder>(std::move(surroundings), std::move(label),
+                                                std::move(first_page));
 }
 
 }  // namespace quolvex::gtk
