@@ -248,17 +248,14 @@ private:
         return content;
     }
 
-    // Zoom keys, the outside-drop guard, the start-up timeline and the user's
-    // activation, all seen from the window.
+    // The window's share of its state: the zoom keys and the outside-drop guard
+    // act on the window. The drop guard takes the web view's drop targets as
+    // they are now, with every controller of the web view added.
     void attach_window_controls(GtkWidget* window, WebKitWebView* web_view) {
         state_->window = window;
-        if (zoom_hotkeys_ == zoom_hotkeys::enabled) {
-            attach_zoom_controls(window, state_->zoom.emplace(web_view));
-        }
-        refuse_outside_drops(window, state_->drops.emplace(web_view));
-        attach_startup_timeline(window, web_view);
-        track_user_activation(window, state_->navigation);
-        guard_leaving(window, state_->leaving);
+        if (zoom_hotkeys_ == zoom_hotkeys::enabled) state_->zoom.emplace(web_view);
+        state_->drops.emplace(web_view);
+        connect_window_signals(*state_);
     }
 
     // borrowed

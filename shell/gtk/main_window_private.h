@@ -46,18 +46,23 @@ struct main_window {
     gulong bridge_handler = 0;
     page_bridge bridge;  // the page's invocations of the client's commands
     navigation_policy_state navigation;
-    failure_page_ptr failure_page;     // when the window shows the client's failure page
-    capture_prompt_gate capture_gate;  // the web view's camera and microphone prompts
-    std::optional<zoom_state> zoom;    // when the zoom keys are on
-    std::optional<drop_guard> drops;   // once the window holds the web view
-    leave_guard leaving;               // closing and quitting ask the page first
+    failure_page_ptr failure_page;       // when the window shows the client's failure page
+    capture_prompt_gate capture_gate;    // the web view's camera and microphone prompts
+    std::optional<zoom_state> zoom;      // when the zoom keys are on
+    std::optional<drop_guard> drops;     // once the window holds the web view
+    leave_guard leaving;                 // closing and quitting ask the page first
+    bool process_swap_restored = false;  // once the application's first page committed
 };
 
 // Gives `window` to its web view, which keeps it until it is finalized.
 main_window& hold_main_window(std::unique_ptr<main_window> window);
 
 // Connects the web view's signals to the window's state, in the order their
-// handlers must run.
+// handlers must run, and adds the web view's own event controllers.
 void connect_web_view_signals(main_window& window);
+
+// Adds the window's event controllers and its close request, once the window
+// holds the web view.
+void connect_window_signals(main_window& window);
 
 }  // namespace quolvex::gtk
