@@ -8,14 +8,11 @@
 #include "gobject_ptr.h"
 #include "local_page.h"
 #include "main_window_private.h"
-#include "menu.h"
 #include "page_bridge.h"
 #include "startup_timeline.h"
-#include "storage_folder.h"
 #include "user_script.h"
 #include "website_data.h"
 #include "webview_defaults.h"
-#include "zoom.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -25,22 +22,6 @@ std::string first_address(const std::string& first_page) {
     auto base = whatwg::parse(local_page_origin);
     auto resolved = whatwg::parse(first_page, base ? &base.value() : nullptr);
     return resolved ? std::string(resolved->href()) : std::string(local_page_origin);
-}
-
-// Where the window draws its own title bar (Wayland, and X11 under a
-// compositing manager), the default size includes it. Realizing decides.
-int client_side_title_bar_height(GtkWidget* window, GtkWidget* content) {
-    gtk_widget_realize(window);
-    int height = 0;
-    for (GtkWidget* child = gtk_widget_get_first_child(window); child != nullptr;
-         child = gtk_widget_get_next_sibling(child)) {
-        if (child == content || !gtk_widget_get_visible(child)) continue;
-        int natural = 0;
-        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr,
-                           nullptr);
-        height += natural;
-    }
-    return height;
 }
 
 // The startup page shows for a few hundred milliseconds before it hands over;
@@ -56,28 +37,6 @@ void present_window_of(WebKitWebView* web_view) {
     if (root == nullptr) return;
     gtk_window_present(GTK_WINDOW(root));
     gtk_widget_grab_focus(GTK_WIDGET(web_view));
-}
-
-void on_notice_response(GtkInfoBar* bar, int, gpointer) noexcept {
-    gtk_widget_set_visible(GTK_WIDGET(bar), FALSE);
-}
-
-// Said once, when the window opens: the engine itself loses cookies and storage
-// silently when its data folder cannot be written.
-GtkWidget* unkept_login_bar(const std::string& folder) {
-    const std::string text = unkept_login_notice(folder);
-    GtkWidget* label = gtk_label_new(text.c_str());
-    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_xalign(GTK_LABEL(label), 0);
-    gtk_widget_set_hexpand(label, TRUE);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkWidget* bar = gtk_info_bar_new();
-    gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
-    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
-    gtk_info_bar_add_child(GTK_INFO_BAR(bar), label);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    g_signal_connect(bar, "response", G_CALLBACK(on_notice_response), nullptr);
-    return bar;
 }
 
 class gtk_window_builder final : public window_builder {
@@ -210,42 +169,9 @@ private:
 
     // The web view under the menu bar, at the configured inner and minimum sizes.
     void place_web_view(GtkWidget* window, WebKitWebView* web_view) const {
-        // The web view's size request is the content area's minimum; the window's
-        // default size gives the initial content area.
-        gtk_widget_set_size_request(GTK_WIDGET(web_view), static_cast<int>(min_width_),
-                                    static_cast<int>(min_height_));
-        gtk_widget_set_hexpand(GTK_WIDGET(web_view), TRUE);
-        gtk_widget_set_vexpand(GTK_WIDGET(web_view), TRUE);
-
-        GtkWidget* window_content = with_menu_bar(window, web_view);
-        gtk_window_set_child(GTK_WINDOW(window), window_content);
-        // Application menu: the window's default size includes the bar, so its
-        // height is added to keep the page area at the configured inner size.
-        int menu_bar_height = 0;
-        if (window_content != GTK_WIDGET(web_view)) {
-            gtk_widget_measure(gtk_widget_get_first_child(window_content), GTK_ORIENTATION_VERTICAL,
-                               -1, nullptr, &menu_bar_height, nullptr, nullptr);
-        }
-        gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(width_),
-                                    static_cast<int>(height_) + menu_bar_height +
-                                        client_side_title_bar_height(window, window_content));
-    }
-
-    // The application menu's bar above the web view, when the window has one,
-    // and below it the notice of a data folder that keeps nothing. Returns the
-    // window's content.
-    GtkWidget* with_menu_bar(GtkWidget* window, WebKitWebView* web_view) const {
-        GtkWidget* bar = menu_ != nullptr ? create_window_menu_bar(
-                                                *menu_, GTK_APPLICATION_WINDOW(window), web_view)
-                                          : nullptr;
-        if (bar == nullptr && !unkept_data_folder_) return GTK_WIDGET(web_view);
-        GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        if (bar != nullptr) gtk_box_append(GTK_BOX(content), bar);
-        if (unkept_data_folder_) {
-            gtk_box_append(GTK_BOX(content), unkept_login_bar(*unkept_data_folder_));
-        }
-        gtk_box_append(GTK_BOX(content), GTK_WIDGET(web_view));
-        return content;
+        lay_out_main_window(window, web_view,
+                            {menu_, unkept_data_folder_ ? &*unkept_data_folder_ : nullptr, width_,
+                             height_, min_width_, min_height_});
     }
 
     // The window's share of its state: the zoom keys and the outside-drop guard
@@ -282,36 +208,6 @@ private:
 };
 
 }  // namespace
-
-main_window_link::~main_window_link() {
-    if (web_view_ != nullptr) {
-        g_object_remove_weak_pointer(G_OBJECT(web_view_), reinterpret_cast<gpointer*>(&web_view_));
-    }
-}
-
-void main_window_link::set(main_window& window) {
-    if (web_view_ != nullptr) {
-        g_object_remove_weak_pointer(G_OBJECT(web_view_), reinterpret_cast<gpointer*>(&web_view_));
-    }
-    web_view_ = window.web_view;
-    window_ = &window;
-    g_object_add_weak_pointer(G_OBJECT(web_view_), reinterpret_cast<gpointer*>(&web_view_));
-}
-
-main_window* main_window_link::get() const noexcept {
-    return web_view_ != nullptr ? window_ : nullptr;
-}
-
-bool ask_main_window_before_quitting(GtkApplication* app, const main_window_link& link) noexcept {
-    main_window* window = link.get();
-    // A window already destroyed is no longer the application's, though its
-    // state may stay a little longer with the web view.
-    if (window == nullptr || window->window == nullptr ||
-        g_list_find(gtk_application_get_windows(app), window->window) == nullptr) {
-        return false;
-    }
-    return ask_before_quitting(window->leaving);
-}
 
 std::unique_ptr<window_builder> make_window_builder(window_surroundings surroundings,
                                                     std::string label, std::string first_page) {

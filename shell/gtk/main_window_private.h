@@ -1,15 +1,18 @@
 #pragma once
 
 // The main window's own state, shared by the files that make up the window:
-// main_window.cpp builds it, main_window_signals.cpp connects the web view's
-// signals to it. The web view holds it and releases it after its handlers are
-// gone; the window's controllers, which use it too, go with the window first.
+// main_window.cpp builds it, main_window_layout.cpp places the web view in the
+// window, main_window_signals.cpp connects every signal and controller of the
+// web view and the window, main_window_link.cpp lets the application reach it.
+// The web view holds it and releases it after its handlers are gone; the
+// window's controllers, which use it too, go with the window first.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "capture_prompt.h"
 #include "failure_page.h"
@@ -22,6 +25,8 @@
 #include "zoom.h"
 
 namespace quolvex::gtk {
+
+struct installed_menu;
 
 struct main_window {
     main_window(WebKitWebView* view, std::shared_ptr<const application_context> context,
@@ -53,6 +58,19 @@ struct main_window {
     leave_guard leaving;                 // closing and quitting ask the page first
     bool process_swap_restored = false;  // once the application's first page committed
 };
+
+// What the window's widgets around the web view are made from.
+struct main_window_layout {
+    const installed_menu* menu;             // none: no menu bar
+    const std::string* unkept_data_folder;  // none: the data folder keeps writes
+    double width, height, min_width, min_height;
+};
+
+// Puts the web view into `window` under the menu bar and the notice of a data
+// folder that keeps nothing, with the page area at the inner size and no
+// smaller than the minimum.
+void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
+                         const main_window_layout& layout);
 
 // Gives `window` to its web view, which keeps it until it is finalized.
 main_window& hold_main_window(std::unique_ptr<main_window> window);
