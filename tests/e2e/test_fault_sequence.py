@@ -239,6 +239,7 @@ class FaultSequenceTest(ClientTestCase):
         self.log = []
         try:
             self.run_sequence(draw_sequence(seed, steps))
+            print("  " + "\n  ".join(self.log), file=sys.stderr, flush=True)
         except AssertionError as failure:
             raise AssertionError(f"seed {seed}: {failure}\nsteps so far:\n  " +
                                  "\n  ".join(self.log)) from None
@@ -247,8 +248,9 @@ class FaultSequenceTest(ClientTestCase):
     def run_sequence(self, sequence):
         self.collector = Collector()
         self.addCleanup(self.collector.close)
-        # The other host: a sign-on server that the window must never reach.
-        self.other = AppServer()
+        # The other host: a sign-on server on another loopback address, which the window
+        # must never reach.
+        self.other = AppServer(host="127.0.0.2")
         self.addCleanup(self.other.close)
         self.app = SwitchableServer(self.collector.origin, self.other.origin)
         self.addCleanup(self.app.close)
