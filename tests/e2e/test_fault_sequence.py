@@ -125,7 +125,9 @@ setInterval(function () {{
           field: centre(draft), width: innerWidth, height: innerHeight}});
 }}, 300);
 addEventListener('beforeunload', function (e) {{
-  if (document.getElementById('draft').value) {{ e.preventDefault(); e.returnValue = ''; }}
+  var draft = document.getElementById('draft').value;
+  report({{kind: 'asked', draft: draft}});
+  if (draft) {{ e.preventDefault(); e.returnValue = ''; }}
 }});
 </script>"""
 
