@@ -233,7 +233,7 @@ class FaultSequenceTest(ClientTestCase):
 
     def test_the_window_keeps_its_promises_through_a_seeded_sequence_of_faults(self):
         seed = int(os.environ.get("QUOLVEX_FAULT_SEED") or random.randrange(1 << 32))
-        steps = int(os.environ.get("QUOLVEX_FAULT_STEPS") or 8)
+        steps = int(os.environ.get("QUOLVEX_FAULT_STEPS") or 12)
         self.seed = seed
         print(f"\nfault sequence: seed {seed}, {steps} steps "
               f"(replay with QUOLVEX_FAULT_SEED={seed} QUOLVEX_FAULT_STEPS={steps})",
