@@ -15,14 +15,16 @@
     return;
   }
 
+  // URL.host already carries ":port" only when the port is not the scheme's default.
+  var host = "";
+  try {
+    host = new URL(target).host;
+  } catch (error) {
+    host = "";
+  }
+  var connectingText = host ? "Подключаемся к " + host + "…" : "Подключаемся к серверу…";
   if (status) {
-    try {
-      // URL.host already carries ":port" only when the port is not the scheme's default.
-      var parsed = new URL(target);
-      status.textContent = "Подключаемся к " + parsed.host + "…";
-    } catch (error) {
-      status.textContent = "Подключаемся к серверу…";
-    }
+    status.textContent = connectingText;
   }
 
   // The card's pause is spent opening the connection (and TLS) that the
@@ -36,9 +38,48 @@
     // Without it the navigation opens its own connection.
   }
 
+  // A server that accepts the connection and never answers would leave the card
+  // as it is for as long as the engine waits: after a while the card says so and
+  // offers to start over, while the load under way goes on.
+  var patience = 8000;
+  var silenceTimer = 0;
+  var retryButton = null;
+
+  function expectAnswer() {
+    window.clearTimeout(silenceTimer);
+    silenceTimer = window.setTimeout(noAnswer, patience);
+  }
+
+  function noAnswer() {
+    if (status) {
+      status.textContent =
+        (host ? "Сервер " + host + " не отвечает." : "Сервер не отвечает.") + " Ждём ответа…";
+    }
+    if (retryButton || !status || !status.parentNode) {
+      return;
+    }
+    retryButton = document.createElement("button");
+    retryButton.type = "button";
+    retryButton.id = "startupRetry";
+    retryButton.className = "startup-retry";
+    retryButton.textContent = "Повторить";
+    retryButton.addEventListener("click", function () {
+      status.textContent = connectingText;
+      retryButton.remove();
+      retryButton = null;
+      expectAnswer();
+      window.location.replace(target);
+    });
+    status.parentNode.appendChild(retryButton);
+  }
+
   // Lets the local page paint once before the remote navigation starts; replace()
   // leaves no history entry, so going back never returns here.
   window.setTimeout(function () {
     window.location.replace(target);
+    // A target the engine cannot load leaves the page as it is, with nothing to wait for.
+    if (host) {
+      expectAnswer();
+    }
   }, 120);
 })();

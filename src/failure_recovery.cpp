@@ -28,9 +28,11 @@ bool shows_answer_without_page(engine_load_error error, bool client_page_shown) 
     return error == engine_load_error::not_a_load && client_page_shown;
 }
 
-std::optional<std::chrono::milliseconds> next_retry_pause(failure_kind kind, unsigned attempt,
-                                                          bool timed_retries) noexcept {
+std::optional<std::chrono::milliseconds> next_retry_pause(
+    failure_kind kind, unsigned attempt, bool timed_retries,
+    std::optional<std::chrono::seconds> server_pause) noexcept {
     if (!timed_retries || !retries_by_itself(kind)) return std::nullopt;
+    if (server_pause) return std::chrono::milliseconds(*server_pause);
     return std::chrono::duration_cast<std::chrono::milliseconds>(retry_delay(attempt));
 }
 

@@ -42,9 +42,12 @@ std::optional<load_error> classify_load_error(engine_load_error error,
 bool shows_answer_without_page(engine_load_error error, bool client_page_shown) noexcept;
 
 // The pause before the next automatic retry of a page showing `kind` after
-// `attempt` retries; nothing when this failure waits for the user.
-std::optional<std::chrono::milliseconds> next_retry_pause(failure_kind kind, unsigned attempt,
-                                                          bool timed_retries) noexcept;
+// `attempt` retries; nothing when this failure waits for the user. The pause a
+// server asked for (`server_pause`, already bounded) takes the place of the
+// client's own.
+std::optional<std::chrono::milliseconds> next_retry_pause(
+    failure_kind kind, unsigned attempt, bool timed_retries,
+    std::optional<std::chrono::seconds> server_pause = std::nullopt) noexcept;
 
 // How the page's web process ended.
 enum class process_end { asked_by_client, memory_limit, crashed };

@@ -45,6 +45,7 @@ std::string_view failure_kind_name(failure_kind kind) noexcept {
         case failure_kind::network: return "network";
         case failure_kind::certificate: return "certificate";
         case failure_kind::stopped: return "stopped";
+        case failure_kind::server_error: return "server-error";
         case failure_kind::redirected: return "redirected";
         case failure_kind::no_page: return "no-page";
     }
@@ -170,9 +171,9 @@ bool is_attachment(std::string_view content_disposition) noexcept {
 bool retries_by_itself(failure_kind kind) noexcept { return kind != failure_kind::stopped; }
 
 std::chrono::seconds retry_delay(unsigned attempt) noexcept {
-    constexpr unsigned longest = 60;
-    // 2 << 5 is already past the longest pause; larger shifts would overflow.
-    if (attempt >= 5) return std::chrono::seconds(longest);
+    constexpr unsigned longest = 8;
+    // 2 << 2 is already the longest pause; larger shifts would overflow.
+    if (attempt >= 2) return std::chrono::seconds(longest);
     return std::chrono::seconds(std::min(2u << attempt, longest));
 }
 

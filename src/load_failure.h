@@ -56,8 +56,9 @@ enum class failure_kind {
     network,
     certificate,
     stopped,
-    redirected,  // the server sent the window's document to another address
-    no_page,     // the server answered with no document: 204, a file to save
+    server_error,  // a gateway's error, or a 5xx with no page
+    redirected,    // the server sent the window's document to another address
+    no_page,       // the server answered with no document: 204, a file to save
 };
 
 // The page's texts, in Russian; `host` as the user knows it (with a port other
@@ -105,8 +106,9 @@ bool is_attachment(std::string_view content_disposition) noexcept;
 // when the user asks.
 bool retries_by_itself(failure_kind kind) noexcept;
 
-// The pause before automatic retry number `attempt` (0 for the first): 2, 4, 8 …
-// seconds, at most 60.
+// The pause before automatic retry number `attempt` (0 for the first): 2, 4, 8,
+// 8 … seconds. Short enough that the application is back within a few seconds
+// of its server; each retry is one request.
 std::chrono::seconds retry_delay(unsigned attempt) noexcept;
 
 // What a retry loads: the address that failed when it is a page of the

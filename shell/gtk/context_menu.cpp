@@ -1,12 +1,10 @@
 #include "context_menu.h"
 
 namespace quolvex::gtk {
-namespace {
 
 // Developer extras are off, so WebKit adds no inspect entry; this keeps it out
 // should a setting ever bring it back.
-gboolean on_web_view_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
-                                  gpointer) noexcept {
+void keep_inspector_out_of_context_menu(WebKitContextMenu* menu) noexcept {
     for (guint i = webkit_context_menu_get_n_items(menu); i > 0; --i) {
         WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i - 1);
         if (webkit_context_menu_item_get_stock_action(item) ==
@@ -14,13 +12,6 @@ gboolean on_web_view_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKi
             webkit_context_menu_remove(menu, item);
         }
     }
-    return FALSE;
-}
-
-}  // namespace
-
-void keep_inspector_out_of_context_menu(WebKitWebView* web_view) {
-    g_signal_connect(web_view, "context-menu", G_CALLBACK(on_web_view_context_menu), nullptr);
 }
 
 }  // namespace quolvex::gtk

@@ -6,6 +6,7 @@
 
 namespace quolvex::gtk {
 
-void keep_inspector_out_of_context_menu(WebKitWebView* web_view);
+// The web view's `context-menu`, before the menu is shown.
+void keep_inspector_out_of_context_menu(WebKitContextMenu* menu) noexcept;
 
 }  // namespace quolvex::gtk

@@ -1,7 +1,11 @@
 #include "failure_page.h"
 
 #include <gio/gio.h>
+#include <libsoup/soup.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,6 +16,7 @@
 #include "gobject_ptr.h"
 #include "load_failure.h"
 #include "local_page.h"
+#include "server_failure.h"
 #include "user_script.h"
 
 namespace quolvex::gtk {
@@ -27,6 +32,8 @@ card.setAttribute('data-kind', kind);
 card.setAttribute('data-host', host);
 card.setAttribute('data-retry', target);
 card.setAttribute('data-attempt', String(attempt));
+card.setAttribute('data-next-retry', next >= 0 ? String(next) : '');
+card.setAttribute('data-filled', String(filled));
 card.setAttribute('data-open', open);
 const openButton = document.getElementById('openButton');
 if (openButton) openButton.hidden = !open;
@@ -37,20 +44,31 @@ return true;
 constexpr const char* replace_script = "location.replace(target); return true;";
 
 #ifdef QUOLVEX_DEV_BUILD
-// Development builds can report what the failure page shows, read from the
-// page's own world, so that end-to-end tests see the page as the user does.
+// Development builds can report what the failure page (or the startup card)
+// shows, read from the page's own world, so that end-to-end tests see the page
+// as the user does.
 constexpr const char* report_script = R"js(
 const card = document.querySelector('.failure-card');
+if (!card) {
+  const line = document.getElementById('startupStatus');
+  if (!line) return null;
+  const retry = document.getElementById('startupRetry');
+  return JSON.stringify({page: 'startup', status: line.textContent,
+                         button: retry ? retry.textContent : null, href: location.href});
+}
 const button = document.getElementById('retryButton');
 const box = button.getBoundingClientRect();
 const openButton = document.getElementById('openButton');
 const openBox = openButton.getBoundingClientRect();
 return JSON.stringify({
+  page: 'failure',
   title: document.getElementById('failureTitle').textContent,
   status: document.getElementById('failureStatus').textContent,
+  retryStatus: document.getElementById('retryStatus').textContent,
   host: card.getAttribute('data-host'),
   kind: card.getAttribute('data-kind'),
   button: button.textContent,
+  buttonDisabled: button.disabled,
   buttonX: box.left + box.width / 2, buttonY: box.top + box.height / 2,
   open: openButton.hidden ? null : openButton.textContent,
   openAddress: card.getAttribute('data-open'),
@@ -115,6 +133,42 @@ answer_without_page answer_for(WebKitWebView* web_view, const char* uri) {
     return answer;
 }
 
+// A server's answer to the application's top document that the failure page
+// stands in for; read from the response the engine is about to show.
+struct refused_answer {
+    failure_content content;
+    std::string address;
+    std::optional<std::chrono::seconds> server_pause;
+};
+
+std::optional<refused_answer> gateway_failure_of(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return {};
+    // A form's answer is left to the page: a retry would send it again as a GET.
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+    const char* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
+    if (method != nullptr && g_ascii_strcasecmp(method, "GET") != 0) return {};
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    const char* uri = response != nullptr ? webkit_uri_response_get_uri(response) : nullptr;
+    if (uri == nullptr) return {};
+    const auto address = whatwg::parse(uri);
+    if (!address || (address->scheme() != "http" && address->scheme() != "https")) return {};
+
+    const unsigned status = webkit_uri_response_get_status_code(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    std::optional<std::uint64_t> length;
+    if (headers != nullptr &&
+        soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+        length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+    }
+    if (!is_gateway_failure(status, length)) return {};
+    const char* retry_after =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Retry-After") : nullptr;
+    return refused_answer{describe_server_error(status, uri), uri,
+                          retry_after != nullptr
+                              ? retry_after_pause(retry_after, std::chrono::system_clock::now())
+                              : std::nullopt};
+}
+
 process_end process_end_of(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
         case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return process_end::asked_by_client;
@@ -163,14 +217,37 @@ public:
 
     ~failure_page_controller() {
         stop_timer();
+        stop_reports();
         if (monitor_handler_ != 0) g_signal_handler_disconnect(monitor_.get(), monitor_handler_);
     }
 
     failure_page_controller(const failure_page_controller&) = delete;
     failure_page_controller& operator=(const failure_page_controller&) = delete;
 
+    // The application's document answered by a gateway's error or an empty 5xx:
+    // refused, so the engine shows no blank page; its failure brings the failure
+    // page, which tries again as the server asked.
+    bool response_received(WebKitResponsePolicyDecision* decision) noexcept {
+        try {
+            auto answer = gateway_failure_of(decision);
+            if (!answer) return false;
+            refused_ = std::move(answer);
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
     bool load_failed(const char* failing_uri, const GError* error) noexcept {
         try {
+            if (refused_) {
+                // The load that failed is the one whose answer was refused.
+                refused_answer refused = std::move(*refused_);
+                refused_.reset();
+                show(std::move(refused.content), refused.address, refused.server_pause);
+                return true;
+            }
             if (failing_uri == nullptr || error == nullptr || is_local_page(failing_uri)) {
                 return false;
             }
@@ -222,12 +299,14 @@ public:
                     stop_timer();
                     break;
                 case WEBKIT_LOAD_COMMITTED:
+                    refused_.reset();
                     committed_ = address;
                     failure_page_committed_ = is_failure_page(address);
                     if (!failure_page_committed_) forget();
                     break;
                 case WEBKIT_LOAD_FINISHED:
                     if (failure_page_committed_ && is_failure_page(address)) page_ready();
+                    if (report_ && is_local_page(address)) start_reports();
                     break;
                 default: break;
             }
@@ -281,10 +360,13 @@ private:
         return !monitor_ || g_network_monitor_get_network_available(monitor_.get());
     }
 
-    // Shows `content` for the document at `failed_address`.
-    void show(failure_content content, std::string_view failed_address) {
+    // Shows `content` for the document at `failed_address`; `server_pause` is the
+    // pause before the next retry that the server asked for.
+    void show(failure_content content, std::string_view failed_address,
+              std::optional<std::chrono::seconds> server_pause = std::nullopt) {
         target_ = retry_target(failed_address, app_url_);
         failure_ = std::move(content);
+        server_pause_ = server_pause;
         if (failure_page_committed_) {
             // Already shown: the texts change in place, no new page and no history entry.
             page_ready();
@@ -310,6 +392,18 @@ private:
             retry();
             return;
         }
+        // The next retry is planned first, so that the page counts down to it.
+        const auto pause =
+            next_retry_pause(failure_->kind, attempt_, timed_retries_, server_pause_);
+        if (pause && timer_ == 0) {
+            timer_ = g_timeout_add(static_cast<guint>(pause->count()), on_retry_timer, this);
+            retry_at_ = std::chrono::steady_clock::now() + *pause;
+        }
+        const auto next = timer_ != 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::max(retry_at_ - std::chrono::steady_clock::now(),
+                                                     std::chrono::steady_clock::duration::zero()))
+                                            .count()
+                                      : -1;
         GVariantDict arguments;
         g_variant_dict_init(&arguments, nullptr);
         g_variant_dict_insert(&arguments, "title", "s", failure_->title.c_str());
@@ -319,14 +413,12 @@ private:
                               std::string(failure_kind_name(failure_->kind)).c_str());
         g_variant_dict_insert(&arguments, "target", "s", target_.c_str());
         g_variant_dict_insert(&arguments, "attempt", "u", attempt_);
+        g_variant_dict_insert(&arguments, "next", "d", static_cast<double>(next));
+        g_variant_dict_insert(&arguments, "filled", "u", ++fills_);
         g_variant_dict_insert(&arguments, "open", "s", failure_->browser_address.c_str());
         webkit_web_view_call_async_javascript_function(
             web_view_, fill_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
             nullptr, report_ ? on_filled : nullptr, report_ ? this : nullptr);
-        const auto pause = next_retry_pause(failure_->kind, attempt_, timed_retries_);
-        if (pause && timer_ == 0) {
-            timer_ = g_timeout_add(static_cast<guint>(pause->count()), on_retry_timer, this);
-        }
     }
 
     void retry() {
@@ -375,17 +467,47 @@ private:
     }
 
 #ifdef QUOLVEX_DEV_BUILD
-    static void on_reported(GObject* source, GAsyncResult* outcome, gpointer) noexcept {
+    static void print_report(GObject* source, GAsyncResult* outcome, const char* prefix) {
         g_autoptr(GError) failure = nullptr;
         auto value =
             gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(source), outcome, &failure));
         if (!value || !jsc_value_is_string(value.get())) return;
         g_autofree char* text = jsc_value_to_string(value.get());
-        std::printf("failure-page %s\n", text);
+        std::printf("%s %s\n", prefix, text);
         std::fflush(stdout);
     }
+
+    static void on_reported(GObject* source, GAsyncResult* outcome, gpointer) noexcept {
+        print_report(source, outcome, "failure-page");
+    }
+
+    static void on_reported_now(GObject* source, GAsyncResult* outcome, gpointer) noexcept {
+        print_report(source, outcome, "local-page-now");
+    }
+
+    // What a local page shows between fills (the failure page's countdown, an
+    // attempt under way, the startup card's word on a silent server), reported
+    // twice a second while one shows.
+    static gboolean on_report_timer(gpointer data) noexcept {
+        auto& self = *static_cast<failure_page_controller*>(data);
+        webkit_web_view_call_async_javascript_function(self.web_view_, report_script, -1, nullptr,
+                                                       nullptr, nullptr, nullptr, on_reported_now,
+                                                       nullptr);
+        return G_SOURCE_CONTINUE;
+    }
 #endif
+
+    void start_reports() {
+#ifdef QUOLVEX_DEV_BUILD
+        if (report_timer_ == 0) report_timer_ = g_timeout_add(500, on_report_timer, this);
+#endif
+    }
+
+    void stop_reports() {
+        if (report_timer_ != 0) g_source_remove(report_timer_);
+        report_timer_ = 0;
+    }
 
     void stop_timer() {
         if (timer_ != 0) g_source_remove(timer_);
@@ -395,6 +517,7 @@ private:
     // A document other than the failure page has committed: the failure is over.
     void forget() {
         stop_timer();
+        stop_reports();
         failure_.reset();
         attempt_ = 0;
     }
@@ -406,6 +529,11 @@ private:
     gobject_ptr<GNetworkMonitor> monitor_;
     gulong monitor_handler_ = 0;
     guint timer_ = 0;
+    std::chrono::steady_clock::time_point retry_at_;
+    guint report_timer_ = 0;
+    unsigned fills_ = 0;
+    std::optional<refused_answer> refused_;
+    std::optional<std::chrono::seconds> server_pause_;
     std::optional<failure_content> failure_;
     std::string target_;
     unsigned attempt_ = 0;
@@ -422,6 +550,11 @@ void failure_page_deleter::operator()(failure_page_controller* controller) const
 
 failure_page_ptr make_failure_page(WebKitWebView* web_view, whatwg::url app_url) {
     return failure_page_ptr(new failure_page_controller(web_view, std::move(app_url)));
+}
+
+bool refuse_gateway_failure(failure_page_controller& page,
+                            WebKitResponsePolicyDecision* decision) noexcept {
+    return page.response_received(decision);
 }
 
 bool show_failed_load(failure_page_controller& page, const char* failing_uri,

@@ -25,6 +25,11 @@ using failure_page_ptr = std::unique_ptr<failure_page_controller, failure_page_d
 failure_page_ptr make_failure_page(WebKitWebView* web_view, whatwg::url app_url);
 
 // The web view's signals that the failure page answers, passed on by the window.
+// A response decision: true when it was the application's document answered by
+// a gateway's error or an empty 5xx, which is then refused and shown as the
+// failure page.
+bool refuse_gateway_failure(failure_page_controller& page,
+                            WebKitResponsePolicyDecision* decision) noexcept;
 // True when the failed load is now shown as the failure page.
 bool show_failed_load(failure_page_controller& page, const char* failing_uri,
                       const GError* error) noexcept;

@@ -29,37 +29,40 @@
 namespace quolvex::gtk {
 namespace {
 
+// The application of one run and everything it keeps: made before the loop
+// runs, gone once the loop has ended and its windows with it. The setup hook
+// sees it as the client's `application`.
 class running_application final : public application {
 public:
-    running_application(GtkApplication* app, WebKitWebContext* web_context,
+    running_application(GtkApplication* app, setup_hook hook,
                         std::shared_ptr<const application_context> context)
-        : app_(app), web_context_(web_context), context_(std::move(context)) {}
+        : app_(app), hook_(std::move(hook)), context_(std::move(context)) {}
 
     std::unique_ptr<window_builder> create_window_builder(std::string label,
                                                           std::string first_page) override {
-        return make_window_builder(app_, web_context_, context_, std::move(label),
-                                   std::move(first_page));
+        return make_window_builder({app_, web_context_, menu_.get(), &main_window_, context_},
+                                   std::move(label), std::move(first_page));
     }
 
     void open_externally(std::string_view uri) noexcept override { launch_default_handler(uri); }
 
+    // The menu exists before the loop runs, so before the setup hook.
+    void install_menu(about_information about);
+
+    // The first `activate` makes the web context and calls the setup hook.
+    void launch() noexcept;
+
 private:
     // borrowed
     GtkApplication* app_;
-    WebKitWebContext* web_context_;
-    // owned
-    std::shared_ptr<const application_context> context_;
-};
-
-struct run_state {
-    // owned
-    setup_hook hook;
-    std::shared_ptr<const application_context> context;
-    // borrowed
-    GtkApplication* app = nullptr;
     // Made at the first activation, before the setup hook; every web view uses it.
-    WebKitWebContext* web_context = nullptr;
-    bool launched = false;
+    WebKitWebContext* web_context_ = nullptr;
+    // owned
+    setup_hook hook_;
+    std::shared_ptr<const application_context> context_;
+    std::unique_ptr<installed_menu> menu_;
+    main_window_link main_window_;  // Quit asks its page first
+    bool launched_ = false;
 };
 
 std::string no_display_message() {
@@ -157,29 +160,39 @@ void end_orderly(GtkApplication* app) noexcept {
     }
 }
 
-void on_application_activate(GApplication* app, gpointer data) noexcept {
-    auto& state = *static_cast<run_state*>(data);
-    if (state.launched) {
-        if (GtkWindow* window = gtk_application_get_active_window(GTK_APPLICATION(app))) {
+void running_application::install_menu(about_information about) {
+    std::string application_name = about.product_name;
+    g_set_application_name(application_name.c_str());
+    menu_ = install_application_menu(app_, std::move(application_name), std::move(about), [this] {
+        return ask_main_window_before_quitting(app_, main_window_);
+    });
+}
+
+void running_application::launch() noexcept {
+    if (launched_) {
+        if (GtkWindow* window = gtk_application_get_active_window(app_)) {
             gtk_window_present(window);
         }
         return;
     }
-    state.launched = true;
+    launched_ = true;
     mark_startup_phase("application activated");
-    use_application_icon(state.context->config.identifier.c_str());
+    use_application_icon(context_->config.identifier.c_str());
 
     status outcome = error{error_kind::platform, "the setup hook failed unexpectedly"};
     try {
-        state.web_context = make_web_context(state.context);
+        web_context_ = make_web_context(context_);
         mark_startup_phase("web context made");
-        running_application running(state.app, state.web_context, state.context);
-        outcome = state.hook(running);
+        outcome = hook_(*this);
         mark_startup_phase("setup hook returned");
     } catch (const std::exception& failure) {
         outcome = error{error_kind::platform, failure.what()};
     }
-    if (!outcome) end_with_setup_failure(app, outcome.error().message);
+    if (!outcome) end_with_setup_failure(G_APPLICATION(app_), outcome.error().message);
+}
+
+void on_application_activate(GApplication*, gpointer data) noexcept {
+    static_cast<running_application*>(data)->launch();
 }
 
 class gtk_application_builder final : public application_builder {
@@ -208,19 +221,12 @@ public:
             gtk_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
         if (!app) return error{error_kind::platform, "cannot create the GTK application"};
 
-        run_state state;
-        state.hook = std::move(hook_);
-        state.context = std::make_shared<const application_context>(std::move(context));
-        state.app = app.get();
-
-        // The menu exists before the loop runs, so before the setup hook.
-        about_information about = about_from(*state.context);
-        std::string application_name = about.product_name;
-        g_set_application_name(application_name.c_str());
-        install_application_menu(app.get(), std::move(application_name), std::move(about));
+        auto shared_context = std::make_shared<const application_context>(std::move(context));
+        running_application running(app.get(), std::move(hook_), shared_context);
+        running.install_menu(about_from(*shared_context));
 
         const gulong activate =
-            g_signal_connect(app.get(), "activate", G_CALLBACK(on_application_activate), &state);
+            g_signal_connect(app.get(), "activate", G_CALLBACK(on_application_activate), &running);
         guint signal_sources[3] = {};
         int index = 0;
         for (int number : {SIGTERM, SIGINT, SIGHUP}) {

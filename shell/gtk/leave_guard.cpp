@@ -6,8 +6,6 @@ namespace quolvex::gtk {
 
 namespace {
 
-constexpr const char* guard_key = "quolvex-leave-guard";
-
 gboolean on_page_wait_elapsed(gpointer data) noexcept;
 void on_question_response(GtkDialog* dialog, int response, gpointer data) noexcept;
 
@@ -132,7 +130,6 @@ leave_guard::~leave_guard() {
 
 void guard_leaving(GtkWidget* window, leave_guard& guard) {
     guard.window = window;
-    g_object_set_data(G_OBJECT(window), guard_key, &guard);
     g_signal_connect(window, "close-request", G_CALLBACK(on_window_close_request), &guard);
 }
 
@@ -173,20 +170,13 @@ void note_page_agreed(leave_guard& guard) noexcept {
     }
 }
 
-bool ask_before_quitting(GtkApplication* app) noexcept {
-    for (GList* window = gtk_application_get_windows(app); window != nullptr;
-         window = window->next) {
-        if (auto* guard =
-                static_cast<leave_guard*>(g_object_get_data(G_OBJECT(window->data), guard_key))) {
-            try {
-                step(*guard, leave_event::quit_requested);
-            } catch (...) {
-                return false;
-            }
-            return true;
-        }
+bool ask_before_quitting(leave_guard& guard) noexcept {
+    try {
+        step(guard, leave_event::quit_requested);
+    } catch (...) {
+        return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace quolvex::gtk

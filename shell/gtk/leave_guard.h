@@ -46,8 +46,8 @@ bool answer_leave_question(leave_guard& guard, WebKitScriptDialog* dialog) noexc
 // The web view's `close`: the page agrees to be left.
 void note_page_agreed(leave_guard& guard) noexcept;
 
-// Quit: asks the page of the client's window first. False when there is no such
-// window, and the caller quits at once.
-bool ask_before_quitting(GtkApplication* app) noexcept;
+// Quit: asks the window's page first. False when it cannot be asked, and the
+// caller quits at once.
+bool ask_before_quitting(leave_guard& guard) noexcept;
 
 }  // namespace quolvex::gtk

@@ -8,14 +8,11 @@
 #include "gobject_ptr.h"
 #include "local_page.h"
 #include "main_window_private.h"
-#include "menu.h"
 #include "page_bridge.h"
 #include "startup_timeline.h"
-#include "storage_folder.h"
 #include "user_script.h"
 #include "website_data.h"
 #include "webview_defaults.h"
-#include "zoom.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -25,22 +22,6 @@ std::string first_address(const std::string& first_page) {
     auto base = whatwg::parse(local_page_origin);
     auto resolved = whatwg::parse(first_page, base ? &base.value() : nullptr);
     return resolved ? std::string(resolved->href()) : std::string(local_page_origin);
-}
-
-// Where the window draws its own title bar (Wayland, and X11 under a
-// compositing manager), the default size includes it. Realizing decides.
-int client_side_title_bar_height(GtkWidget* window, GtkWidget* content) {
-    gtk_widget_realize(window);
-    int height = 0;
-    for (GtkWidget* child = gtk_widget_get_first_child(window); child != nullptr;
-         child = gtk_widget_get_next_sibling(child)) {
-        if (child == content || !gtk_widget_get_visible(child)) continue;
-        int natural = 0;
-        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr,
-                           nullptr);
-        height += natural;
-    }
-    return height;
 }
 
 // The startup page shows for a few hundred milliseconds before it hands over;
@@ -58,36 +39,14 @@ void present_window_of(WebKitWebView* web_view) {
     gtk_widget_grab_focus(GTK_WIDGET(web_view));
 }
 
-void on_notice_response(GtkInfoBar* bar, int, gpointer) noexcept {
-    gtk_widget_set_visible(GTK_WIDGET(bar), FALSE);
-}
-
-// Said once, when the window opens: the engine itself loses cookies and storage
-// silently when its data folder cannot be written.
-GtkWidget* unkept_login_bar(const std::string& folder) {
-    const std::string text = unkept_login_notice(folder);
-    GtkWidget* label = gtk_label_new(text.c_str());
-    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_xalign(GTK_LABEL(label), 0);
-    gtk_widget_set_hexpand(label, TRUE);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkWidget* bar = gtk_info_bar_new();
-    gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
-    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
-    gtk_info_bar_add_child(GTK_INFO_BAR(bar), label);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    g_signal_connect(bar, "response", G_CALLBACK(on_notice_response), nullptr);
-    return bar;
-}
-
 class gtk_window_builder final : public window_builder {
 public:
-    gtk_window_builder(GtkApplication* app, WebKitWebContext* web_context,
-                       std::shared_ptr<const application_context> context, std::string label,
-                       std::string first_page)
-        : app_(app),
-          web_context_(web_context),
-          context_(std::move(context)),
+    gtk_window_builder(window_surroundings surroundings, std::string label, std::string first_page)
+        : app_(surroundings.app),
+          web_context_(surroundings.web_context),
+          menu_(surroundings.menu),
+          link_(surroundings.link),
+          context_(std::move(surroundings.context)),
           label_(std::move(label)),
           first_page_(std::move(first_page)) {}
 
@@ -174,7 +133,7 @@ private:
         for (const auto& script : scripts_) {
             add_user_script(content.get(), script.source, script.frames);
         }
-        install_page_bridge(content.get(), context_);
+        install_page_bridge(content.get(), *context_);
         return content;
     }
 
@@ -189,12 +148,13 @@ private:
         }
         gtk_widget_set_name(GTK_WIDGET(web_view), label_.c_str());
         state_ = &hold_main_window(std::make_unique<main_window>(
-            web_view, std::move(on_navigation_), std::move(on_new_window_)));
+            web_view, context_, std::move(on_navigation_), std::move(on_new_window_)));
         apply_webview_defaults(web_view);
         if (failure_page_app_url_) {
             state_->failure_page = make_failure_page(web_view, std::move(*failure_page_app_url_));
         }
         connect_web_view_signals(*state_);
+        if (link_ != nullptr) link_->set(*state_);
         return web_view;
     }
 
@@ -209,58 +169,26 @@ private:
 
     // The web view under the menu bar, at the configured inner and minimum sizes.
     void place_web_view(GtkWidget* window, WebKitWebView* web_view) const {
-        // The web view's size request is the content area's minimum; the window's
-        // default size gives the initial content area.
-        gtk_widget_set_size_request(GTK_WIDGET(web_view), static_cast<int>(min_width_),
-                                    static_cast<int>(min_height_));
-        gtk_widget_set_hexpand(GTK_WIDGET(web_view), TRUE);
-        gtk_widget_set_vexpand(GTK_WIDGET(web_view), TRUE);
-
-        GtkWidget* window_content = with_menu_bar(window, web_view);
-        gtk_window_set_child(GTK_WINDOW(window), window_content);
-        // Application menu: the window's default size includes the bar, so its
-        // height is added to keep the page area at the configured inner size.
-        int menu_bar_height = 0;
-        if (window_content != GTK_WIDGET(web_view)) {
-            gtk_widget_measure(gtk_widget_get_first_child(window_content), GTK_ORIENTATION_VERTICAL,
-                               -1, nullptr, &menu_bar_height, nullptr, nullptr);
-        }
-        gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(width_),
-                                    static_cast<int>(height_) + menu_bar_height +
-                                        client_side_title_bar_height(window, window_content));
+        lay_out_main_window(window, web_view,
+                            {menu_, unkept_data_folder_ ? &*unkept_data_folder_ : nullptr, width_,
+                             height_, min_width_, min_height_});
     }
 
-    // The application menu's bar above the web view, when the window has one,
-    // and below it the notice of a data folder that keeps nothing. Returns the
-    // window's content.
-    GtkWidget* with_menu_bar(GtkWidget* window, WebKitWebView* web_view) const {
-        GtkWidget* bar = create_window_menu_bar(app_, GTK_APPLICATION_WINDOW(window), web_view);
-        if (bar == nullptr && !unkept_data_folder_) return GTK_WIDGET(web_view);
-        GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        if (bar != nullptr) gtk_box_append(GTK_BOX(content), bar);
-        if (unkept_data_folder_) {
-            gtk_box_append(GTK_BOX(content), unkept_login_bar(*unkept_data_folder_));
-        }
-        gtk_box_append(GTK_BOX(content), GTK_WIDGET(web_view));
-        return content;
-    }
-
-    // Zoom keys, the outside-drop guard, the start-up timeline and the user's
-    // activation, all seen from the window.
+    // The window's share of its state: the zoom keys and the outside-drop guard
+    // act on the window. The drop guard takes the web view's drop targets as
+    // they are now, with every controller of the web view added.
     void attach_window_controls(GtkWidget* window, WebKitWebView* web_view) {
         state_->window = window;
-        if (zoom_hotkeys_ == zoom_hotkeys::enabled) {
-            attach_zoom_controls(window, state_->zoom.emplace(web_view));
-        }
-        refuse_outside_drops(window, state_->drops.emplace(web_view));
-        attach_startup_timeline(window, web_view);
-        track_user_activation(window, state_->navigation);
-        guard_leaving(window, state_->leaving);
+        if (zoom_hotkeys_ == zoom_hotkeys::enabled) state_->zoom.emplace(web_view);
+        state_->drops.emplace(web_view);
+        connect_window_signals(*state_);
     }
 
     // borrowed
     GtkApplication* app_;
     WebKitWebContext* web_context_;
+    const installed_menu* menu_;
+    main_window_link* link_;
     main_window* state_ = nullptr;  // the web view's, once it is made
     // owned
     std::shared_ptr<const application_context> context_;
@@ -281,11 +209,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<window_builder> make_window_builder(
-    GtkApplication* app, WebKitWebContext* web_context,
-    std::shared_ptr<const application_context> context, std::string label, std::string first_page) {
-    return std::make_unique<gtk_window_builder>(app, web_context, std::move(context),
-                                                std::move(label), std::move(first_page));
+std::unique_ptr<window_builder> make_window_builder(window_surroundings surroundings,
+                                                    std::string label, std::string first_page) {
+    return std::make_unique<gtk_window_builder>(std::move(surroundings), std::move(label),
+                                                std::move(first_page));
 }
 
 }  // namespace quolvex::gtk

@@ -1,8 +1,15 @@
-// The one place where the main window's web view is connected to the window's
-// state. Each signal has one handler here, which passes it on in a fixed order.
+// The one place where the main window's web view and window are connected to
+// the window's state and to the handlers that need none. Each signal has one
+// handler here, which passes it on in a fixed order.
 
 #include "capture_permission.h"
+#include "context_menu.h"
+#include "extra_mouse_buttons.h"
 #include "main_window_private.h"
+#include "page_focus.h"
+#include "process_swap.h"
+#include "spelling.h"
+#include "startup_timeline.h"
 
 namespace quolvex::gtk {
 namespace {
@@ -11,7 +18,13 @@ main_window& window_of(gpointer data) { return *static_cast<main_window*>(data);
 
 gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data) noexcept {
-    return decide_navigation_policy(window_of(data).navigation, decision, type);
+    main_window& window = window_of(data);
+    // A server that is not working answers with an error, not with the app's page.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && window.failure_page &&
+        refuse_gateway_failure(*window.failure_page, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        return TRUE;
+    }
+    return decide_navigation_policy(window.navigation, decision, type);
 }
 
 GtkWidget* on_web_view_create(WebKitWebView*, WebKitNavigationAction* action,
@@ -48,9 +61,15 @@ gboolean on_web_view_load_failed_with_tls_errors(WebKitWebView*, const char* uri
     return TRUE;
 }
 
-void on_web_view_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+// The process swap first: the engine reads it when the next navigation starts.
+void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
+                              gpointer data) noexcept {
     main_window& window = window_of(data);
+    if (!window.process_swap_restored) {
+        window.process_swap_restored = restore_process_swap_on_commit(web_view, event);
+    }
     if (window.failure_page) note_load_event(*window.failure_page, event);
+    mark_startup_load_event(web_view, event);
 }
 
 void on_web_view_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -73,7 +92,24 @@ void on_web_view_close(WebKitWebView*, gpointer data) noexcept {
     note_page_agreed(window_of(data).leaving);
 }
 
+gboolean on_web_view_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
+                                  gpointer) noexcept {
+    keep_inspector_out_of_context_menu(menu);
+    return FALSE;
+}
+
+gboolean on_content_manager_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                           WebKitScriptMessageReply* reply,
+                                           gpointer data) noexcept {
+    answer_invocation(window_of(data).bridge, value, reply);
+    return TRUE;
+}
+
 }  // namespace
+
+main_window::~main_window() {
+    if (bridge_handler != 0) g_signal_handler_disconnect(user_content.get(), bridge_handler);
+}
 
 main_window& hold_main_window(std::unique_ptr<main_window> window) {
     main_window* held = window.release();
@@ -96,6 +132,27 @@ void connect_web_view_signals(main_window& window) {
                      &window);
     g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_web_view_script_dialog), &window);
     g_signal_connect(web_view, "close", G_CALLBACK(on_web_view_close), &window);
+    g_signal_connect(web_view, "context-menu", G_CALLBACK(on_web_view_context_menu), nullptr);
+    window.bridge_handler =
+        g_signal_connect(window.user_content.get(), bridge_message_signal,
+                         G_CALLBACK(on_content_manager_bridge_message), &window);
+
+    // The web view's own controllers, before the window takes the engine's drop
+    // targets into its drop guard.
+    claim_extra_mouse_buttons(web_view);
+    enable_spell_checking_on_first_key(web_view);
+    keep_tab_focus_in_page(web_view);
+}
+
+// Controllers of one phase on one widget run in the order they are added: the
+// zoom keys, then the drop guard's, then the press counter.
+void connect_window_signals(main_window& window) {
+    GtkWidget* widget = window.window;
+    if (window.zoom) attach_zoom_controls(widget, *window.zoom);
+    if (window.drops) refuse_outside_drops(widget, *window.drops);
+    attach_startup_timeline(widget, window.web_view);
+    track_user_activation(widget, window.navigation);
+    guard_leaving(widget, window.leaving);
 }
 
 }  // namespace quolvex::gtk

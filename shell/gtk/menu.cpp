@@ -5,27 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "gobject_ptr.h"
-#include "leave_guard.h"
-#include "menu_model.h"
-
 namespace quolvex::gtk {
 namespace {
-
-constexpr const char* menu_state_key = "quolvex-application-menu";
-
-struct menu_state {
-    // owned
-    gobject_ptr<GMenuModel> model;
-    std::string accessible_name;
-    std::vector<menu_command> window_commands;
-    std::map<std::string, std::set<std::string>> editing_shortcuts;
-    about_dialog about;
-};
-
-menu_state* installed_menu(GtkApplication* app) {
-    return static_cast<menu_state*>(g_object_get_data(G_OBJECT(app), menu_state_key));
-}
 
 std::string action_name(menu_command command) {
     const auto info = command_info(command);
@@ -112,17 +93,16 @@ void add_editing_shortcuts(GtkWidget* window,
 
 struct application_action_target {
     menu_command command;
-    // borrowed: the application owns the action
-    GtkApplication* app;
+    // borrowed: the menu takes the action off the application when it goes
+    installed_menu* menu;
 };
 
 void on_application_action_activate(GSimpleAction*, GVariant*, gpointer data) noexcept {
     const auto& target = *static_cast<const application_action_target*>(data);
-    GtkApplication* app = target.app;
+    installed_menu& menu = *target.menu;
+    GtkApplication* app = menu.app;
     switch (target.command) {
-        case menu_command::about:
-            if (auto* state = installed_menu(app)) state->about.present(app);
-            break;
+        case menu_command::about: menu.about.present(app); break;
         case menu_command::hide:
             // The nearest Linux equivalent of hiding an application: its window
             // goes to the taskbar.
@@ -133,7 +113,9 @@ void on_application_action_activate(GSimpleAction*, GVariant*, gpointer data) no
         case menu_command::quit:
             // The page is asked first, as on closing; without a window to ask the
             // loop ends at once and the process leaves with status 0.
-            if (!ask_before_quitting(app)) g_application_quit(G_APPLICATION(app));
+            if (!menu.ask_before_quitting || !menu.ask_before_quitting()) {
+                g_application_quit(G_APPLICATION(app));
+            }
             break;
         case menu_command::close_window:
         case menu_command::undo:
@@ -245,21 +227,38 @@ std::vector<menu_command> commands_in(const menu_bar& bar, command_scope scope) 
 
 }  // namespace
 
-void install_application_menu(GtkApplication* app, std::string application_name,
-                              about_information about) {
-    const menu_bar bar = application_menu(application_name, about.product_name);
-    auto* state = new menu_state{
-        make_menu_model(bar), bar.accessible_name, commands_in(bar, command_scope::window),
-        accelerators_by_action(bar, key_owner::page_first), about_dialog(std::move(about))};
-    g_object_set_data_full(G_OBJECT(app), menu_state_key, state,
-                           [](gpointer data) { delete static_cast<menu_state*>(data); });
+installed_menu::installed_menu(GtkApplication* application, const menu_bar& bar,
+                               about_information about_window, quit_question ask)
+    : app(application),
+      model(make_menu_model(bar)),
+      accessible_name(bar.accessible_name),
+      application_commands(commands_in(bar, command_scope::application)),
+      window_commands(commands_in(bar, command_scope::window)),
+      editing_shortcuts(accelerators_by_action(bar, key_owner::page_first)),
+      about(std::move(about_window)),
+      ask_before_quitting(std::move(ask)) {}
 
-    for (menu_command command : commands_in(bar, command_scope::application)) {
+installed_menu::~installed_menu() {
+    for (menu_command command : application_commands) {
+        const std::string name(command_info(command).name);
+        g_action_map_remove_action(G_ACTION_MAP(app), name.c_str());
+    }
+}
+
+std::unique_ptr<installed_menu> install_application_menu(GtkApplication* app,
+                                                         std::string application_name,
+                                                         about_information about,
+                                                         quit_question ask_before_quitting) {
+    const menu_bar bar = application_menu(application_name, about.product_name);
+    auto menu = std::make_unique<installed_menu>(app, bar, std::move(about),
+                                                 std::move(ask_before_quitting));
+
+    for (menu_command command : menu->application_commands) {
         const std::string name(command_info(command).name);
         auto action = gobject_ptr<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
         g_signal_connect_data(
             action.get(), "activate", G_CALLBACK(on_application_action_activate),
-            new application_action_target{command, app},
+            new application_action_target{command, menu.get()},
             [](gpointer data, GClosure*) { delete static_cast<application_action_target*>(data); },
             GConnectFlags{});
         g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
@@ -271,14 +270,12 @@ void install_application_menu(GtkApplication* app, std::string application_name,
         list.push_back(nullptr);
         gtk_application_set_accels_for_action(app, action.c_str(), list.data());
     }
+    return menu;
 }
 
-GtkWidget* create_window_menu_bar(GtkApplication* app, GtkApplicationWindow* window,
+GtkWidget* create_window_menu_bar(const installed_menu& menu, GtkApplicationWindow* window,
                                   WebKitWebView* web_view) {
-    menu_state* state = installed_menu(app);
-    if (state == nullptr) return nullptr;
-
-    for (menu_command command : state->window_commands) {
+    for (menu_command command : menu.window_commands) {
         const std::string name(command_info(command).name);
         auto action = gobject_ptr<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
         g_signal_connect_data(
@@ -288,13 +285,13 @@ GtkWidget* create_window_menu_bar(GtkApplication* app, GtkApplicationWindow* win
             GConnectFlags{});
         g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
     }
-    add_editing_shortcuts(GTK_WIDGET(window), state->editing_shortcuts);
+    add_editing_shortcuts(GTK_WIDGET(window), menu.editing_shortcuts);
     // The bar is drawn by the window itself, not by GtkApplicationWindow's own.
     gtk_application_window_set_show_menubar(window, FALSE);
-    GtkWidget* bar = gtk_popover_menu_bar_new_from_model(state->model.get());
+    GtkWidget* bar = gtk_popover_menu_bar_new_from_model(menu.model.get());
     // Unnamed, GTK 4.8 gives assistive technology the bar's type name instead.
     gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   state->accessible_name.c_str(), -1);
+                                   menu.accessible_name.c_str(), -1);
     for (GtkWidget* title = gtk_widget_get_first_child(bar); title != nullptr;
          title = gtk_widget_get_next_sibling(title)) {
         for (GtkWidget* child = gtk_widget_get_first_child(title); child != nullptr;

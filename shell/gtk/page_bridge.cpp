@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge_relay_template.h"
@@ -15,18 +16,6 @@
 
 namespace quolvex::gtk {
 namespace {
-
-struct bridge_state {
-    // owned
-    std::shared_ptr<const application_context> context;
-    // Replies to invocations with a wrong key: held, never answered, so that the
-    // sender's promise stays pending; released with the content manager.
-    std::vector<WebKitScriptMessageReply*> unanswered;
-
-    ~bridge_state() {
-        for (auto* reply : unanswered) webkit_script_message_reply_unref(reply);
-    }
-};
 
 std::string string_field(const nlohmann::json& message, const char* name) {
     const auto found = message.find(name);
@@ -41,11 +30,38 @@ void answer(WebKitScriptMessageReply* reply, JSCValue* message, const nlohmann::
     webkit_script_message_reply_return_value(reply, value.get());
 }
 
-gboolean on_content_manager_script_message_with_reply_received(WebKitUserContentManager*,
-                                                               JSCValue* value,
-                                                               WebKitScriptMessageReply* reply,
-                                                               gpointer data) noexcept {
-    auto& state = *static_cast<bridge_state*>(data);
+// The failure page is the client's own and needs no command: it gets no bridge.
+constexpr const char* failure_page_pattern = "quolvex://localhost/failure.html*";
+static_assert(std::string_view(failure_page_pattern).starts_with(failure_page_address));
+constexpr const char* const bridge_block_list[] = {failure_page_pattern, nullptr};
+
+constexpr std::string_view message_signal_prefix = "script-message-with-reply-received::";
+static_assert(std::string_view(bridge_message_signal).starts_with(message_signal_prefix) &&
+              std::string_view(bridge_message_signal).substr(message_signal_prefix.size()) ==
+                  bridge_handler_name);
+
+}  // namespace
+
+page_bridge::~page_bridge() {
+    for (auto* reply : unanswered) webkit_script_message_reply_unref(reply);
+}
+
+void install_page_bridge(WebKitUserContentManager* content, const application_context& context) {
+    const std::string key_literal = json_string_literal(context.access.invocation_key().text());
+    const std::string handler_literal = json_string_literal(bridge_handler_name);
+    const std::string relay =
+        fill_template(embedded::bridge_relay_template,
+                      {{"@INVOCATION_KEY@", key_literal}, {"@HANDLER_NAME@", handler_literal}});
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content, bridge_handler_name, bridge_world);
+
+    add_user_script(content, std::string(embedded::page_bridge_script),
+                    script_frames::top_level_only, nullptr, bridge_block_list);
+    add_user_script(content, relay, script_frames::top_level_only, bridge_world, bridge_block_list);
+}
+
+void answer_invocation(page_bridge& bridge, JSCValue* value,
+                       WebKitScriptMessageReply* reply) noexcept {
     try {
         g_autofree char* text = jsc_value_to_json(value, 0);
         const auto message = nlohmann::json::parse(text != nullptr ? text : "null", nullptr, false);
@@ -54,58 +70,27 @@ gboolean on_content_manager_script_message_with_reply_received(WebKitUserContent
         const std::string command =
             message.is_object() ? string_field(message, "command") : std::string();
 
-        const decision verdict = state.context->access.decide(
+        const decision verdict = bridge.context->access.decide(
             invocation{.document_url = url, .command = command, .key = key});
         switch (verdict.outcome) {
             case invocation_outcome::no_answer:
                 std::fprintf(stderr, "%.*s\n", static_cast<int>(wrong_key_line.size()),
                              wrong_key_line.data());
-                state.unanswered.push_back(webkit_script_message_reply_ref(reply));
-                return TRUE;
+                bridge.unanswered.push_back(webkit_script_message_reply_ref(reply));
+                return;
             case invocation_outcome::refused:
                 // As a value the relay turns into the rejection: an error message
                 // would end at the first NUL of a command name.
                 answer(reply, value, {{"refused", verdict.message}});
-                return TRUE;
+                return;
             case invocation_outcome::answered_by_shell:
                 // No channel ever holds data: the fetch answers with nothing.
                 answer(reply, value, {{"value", nullptr}});
-                return TRUE;
+                return;
         }
     } catch (...) {
     }
     webkit_script_message_reply_return_error_message(reply, "invocation could not be read");
-    return TRUE;
-}
-
-// The failure page is the client's own and needs no command: it gets no bridge.
-constexpr const char* failure_page_pattern = "quolvex://localhost/failure.html*";
-static_assert(std::string_view(failure_page_pattern).starts_with(failure_page_address));
-constexpr const char* const bridge_block_list[] = {failure_page_pattern, nullptr};
-
-}  // namespace
-
-void install_page_bridge(WebKitUserContentManager* content,
-                         std::shared_ptr<const application_context> context) {
-    const std::string key_literal = json_string_literal(context->access.invocation_key().text());
-    const std::string handler_literal = json_string_literal(bridge_handler_name);
-    const std::string relay =
-        fill_template(embedded::bridge_relay_template,
-                      {{"@INVOCATION_KEY@", key_literal}, {"@HANDLER_NAME@", handler_literal}});
-    const std::string message_signal =
-        std::string("script-message-with-reply-received::") + bridge_handler_name;
-
-    auto* state = new bridge_state{std::move(context), {}};
-    g_object_set_data_full(G_OBJECT(content), "quolvex-page-bridge", state,
-                           [](gpointer data) { delete static_cast<bridge_state*>(data); });
-    webkit_user_content_manager_register_script_message_handler_with_reply(
-        content, bridge_handler_name, bridge_world);
-    g_signal_connect(content, message_signal.c_str(),
-                     G_CALLBACK(on_content_manager_script_message_with_reply_received), state);
-
-    add_user_script(content, std::string(embedded::page_bridge_script),
-                    script_frames::top_level_only, nullptr, bridge_block_list);
-    add_user_script(content, relay, script_frames::top_level_only, bridge_world, bridge_block_list);
 }
 
 }  // namespace quolvex::gtk

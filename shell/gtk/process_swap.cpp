@@ -17,16 +17,6 @@ void set_process_swap(WebKitWebView* web_view, bool enabled) noexcept {
     }
 }
 
-void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) noexcept {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    // A commit without an address yet tells nothing: the next one is waited for.
-    const char* uri = webkit_web_view_get_uri(web_view);
-    if (uri == nullptr || is_local_page(uri)) return;
-    g_signal_handlers_disconnect_by_func(web_view, reinterpret_cast<gpointer>(on_load_changed),
-                                         nullptr);
-    set_process_swap(web_view, true);
-}
-
 }  // namespace
 
 // The swap from the startup page to the application launched a second web
@@ -37,9 +27,15 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) n
 // Once the application is shown the swap is needed again: without it, a link
 // on the application's host that its server redirected to another host was
 // neither followed nor handed over to the browser.
-void hand_startup_process_to_application(WebKitWebView* web_view) noexcept {
-    set_process_swap(web_view, false);
-    g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+void share_startup_process(WebKitWebView* web_view) noexcept { set_process_swap(web_view, false); }
+
+bool restore_process_swap_on_commit(WebKitWebView* web_view, WebKitLoadEvent event) noexcept {
+    if (event != WEBKIT_LOAD_COMMITTED) return false;
+    // A commit without an address yet tells nothing: the next one is waited for.
+    const char* uri = webkit_web_view_get_uri(web_view);
+    if (uri == nullptr || is_local_page(uri)) return false;
+    set_process_swap(web_view, true);
+    return true;
 }
 
 }  // namespace quolvex::gtk

@@ -54,7 +54,30 @@ void on_web_context_initialize_web_process_extensions(WebKitWebContext*, gpointe
     mark_startup_phase(phase.c_str());
 }
 
-void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) noexcept {
+}  // namespace
+
+bool startup_timeline_enabled() noexcept {
+    static const bool enabled = std::getenv("QUOLVEX_STARTUP_TIMELINE") != nullptr;
+    return enabled;
+}
+
+void mark_startup_phase(const char* phase) noexcept {
+    if (!startup_timeline_enabled()) return;
+    std::fprintf(stderr, "quolvex-timeline %lld %s\n",
+                 static_cast<long long>(g_get_monotonic_time()), phase);
+    std::fflush(stderr);
+}
+
+void attach_startup_timeline(GtkWidget* window, WebKitWebView* web_view) noexcept {
+    if (!startup_timeline_enabled()) return;
+    g_signal_connect(window, "map", G_CALLBACK(on_window_map), nullptr);
+    g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), nullptr);
+    g_signal_connect(webkit_web_view_get_context(web_view), "initialize-web-process-extensions",
+                     G_CALLBACK(on_web_context_initialize_web_process_extensions), nullptr);
+}
+
+void mark_startup_load_event(WebKitWebView* web_view, WebKitLoadEvent event) noexcept {
+    if (!startup_timeline_enabled()) return;
     timeline_state& s = state();
     if (s.app_page_loaded) return;
     const bool web = is_web_page(web_view);
@@ -81,29 +104,6 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gp
             }
             break;
     }
-}
-
-}  // namespace
-
-bool startup_timeline_enabled() noexcept {
-    static const bool enabled = std::getenv("QUOLVEX_STARTUP_TIMELINE") != nullptr;
-    return enabled;
-}
-
-void mark_startup_phase(const char* phase) noexcept {
-    if (!startup_timeline_enabled()) return;
-    std::fprintf(stderr, "quolvex-timeline %lld %s\n",
-                 static_cast<long long>(g_get_monotonic_time()), phase);
-    std::fflush(stderr);
-}
-
-void attach_startup_timeline(GtkWidget* window, WebKitWebView* web_view) noexcept {
-    if (!startup_timeline_enabled()) return;
-    g_signal_connect(window, "map", G_CALLBACK(on_window_map), nullptr);
-    g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), nullptr);
-    g_signal_connect(web_view, "load-changed", G_CALLBACK(on_web_view_load_changed), nullptr);
-    g_signal_connect(webkit_web_view_get_context(web_view), "initialize-web-process-extensions",
-                     G_CALLBACK(on_web_context_initialize_web_process_extensions), nullptr);
 }
 
 }  // namespace quolvex::gtk

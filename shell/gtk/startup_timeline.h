@@ -17,8 +17,11 @@ bool startup_timeline_enabled() noexcept;
 void mark_startup_phase(const char* phase) noexcept;
 
 // Marks the window's first mapping, the first frame after the startup page
-// commits, every web process the context launches, and the start, commit and
-// end of each top-level load up to the first page on the web.
+// commits, and every web process the web view's context launches.
 void attach_startup_timeline(GtkWidget* window, WebKitWebView* web_view) noexcept;
+
+// The web view's `load-changed`: marks the start, commit and end of each
+// top-level load up to the first page on the web.
+void mark_startup_load_event(WebKitWebView* web_view, WebKitLoadEvent event) noexcept;
 
 }  // namespace quolvex::gtk

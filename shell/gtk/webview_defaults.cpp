@@ -1,12 +1,8 @@
 #include "webview_defaults.h"
 
-#include "context_menu.h"
 #include "dev_settings.h"
-#include "extra_mouse_buttons.h"
-#include "page_focus.h"
 #include "process_swap.h"
 #include "software_rendering.h"
-#include "spelling.h"
 #include "widget_controllers.h"
 
 namespace quolvex::gtk {
@@ -45,12 +41,8 @@ void disable_pinch(WebKitWebView* web_view) {
 
 void apply_webview_defaults(WebKitWebView* web_view) {
     apply_settings(web_view);
-    keep_inspector_out_of_context_menu(web_view);
     disable_pinch(web_view);
-    claim_extra_mouse_buttons(web_view);
-    enable_spell_checking_on_first_key(web_view);
-    keep_tab_focus_in_page(web_view);
-    hand_startup_process_to_application(web_view);
+    share_startup_process(web_view);
 }
 
 }  // namespace quolvex::gtk

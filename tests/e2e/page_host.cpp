@@ -41,6 +41,13 @@ struct host_state {
     WebKitWebView* web_view = nullptr;
 };
 
+gboolean on_content_manager_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                           WebKitScriptMessageReply* reply,
+                                           gpointer bridge) noexcept {
+    quolvex::gtk::answer_invocation(*static_cast<quolvex::gtk::page_bridge*>(bridge), value, reply);
+    return TRUE;
+}
+
 void on_evaluated(GObject* web_view, GAsyncResult* result, gpointer data) noexcept {
     auto& state = *static_cast<host_state*>(data);
     GError* error = nullptr;
@@ -136,7 +143,10 @@ int run_page_host(int argc, char** argv, const quolvex::asset_table& assets) {
         webkit_user_script_unref(script);
     }
 
-    quolvex::gtk::install_page_bridge(content.get(), context);
+    quolvex::gtk::install_page_bridge(content.get(), *context);
+    quolvex::gtk::page_bridge bridge(context);
+    g_signal_connect(content.get(), quolvex::gtk::bridge_message_signal,
+                     G_CALLBACK(on_content_manager_bridge_message), &bridge);
 
     auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                   "user-content-manager", content.get(), nullptr));

@@ -332,6 +332,7 @@ class AppServer:
         self.redirects = {}      # path -> Location of a 302
         self.statuses = {}       # path -> status of an answer with no body (204, say)
         self.delays = {}         # path -> seconds to wait before answering
+        self.answers = {}        # path -> [(status, headers, body)], one per request, then the page
         self.accepted = []       # time.monotonic() of every connection accepted
         self.arrived = []        # time.monotonic() of every request line read
         self._lock = threading.Lock()
@@ -360,6 +361,23 @@ class AppServer:
                 path = self.path.split("?", 1)[0].split("#", 1)[0]
                 if path in server.delays:
                     time.sleep(server.delays[path])
+                with server._lock:
+                    queued = server.answers.get(path)
+                    answer = queued.pop(0) if queued else None
+                if answer is not None:
+                    status, headers, body = answer
+                    self.send_response(status)
+                    # A header given as None is left out (a body without a length); one
+                    # given as a function is its value at the time of the answer.
+                    for name, value in {"Content-Length": str(len(body)), **headers}.items():
+                        if callable(value):
+                            value = value()
+                        if value is not None:
+                            self.send_header(name, value)
+                    self.end_headers()
+                    if method != "HEAD":
+                        self.wfile.write(body)
+                    return
                 if path in server.redirects:
                     self.send_response(302)
                     self.send_header("Location", server.redirects[path])
@@ -443,6 +461,19 @@ class AppServer:
                         return fact
             return None
         return wait_until(find, timeout=timeout, what=what)
+
+    def answer(self, path, *answers):
+        """Answers the next requests for `path` with `answers`, (status, headers, body)
+        each, in turn; the page at `path` answers those after them."""
+        with self._lock:
+            self.answers[path] = [(status, headers, body.encode("utf-8") if isinstance(body, str)
+                                   else body) for status, headers, body in answers]
+
+    def arrivals(self, path):
+        """time.monotonic() of every GET of `path`, in order."""
+        with self._lock:
+            return [at for (method, requested), at in zip(self.requests, self.arrived)
+                    if method == "GET" and requested.split("?", 1)[0] == path]
 
     def requested(self, method, path):
         with self._lock:

@@ -1,9 +1,15 @@
-"""The client's own failure page: an unreachable server, a refused certificate and a page
-that keeps crashing; retrying by the button and by itself; what the history keeps."""
+"""The client's own failure page: an unreachable server, a refused certificate, a server
+answering with a gateway's error and a page that keeps crashing; retrying by the button and
+by itself, and what the page shows meanwhile; what the history keeps. Also the startup
+card of a server that keeps silent."""
 
 import os
+import re
+import socket
 import signal
 import tempfile
+import email.utils
+import sys
 import time
 import shutil
 import unittest
@@ -51,7 +57,7 @@ class FailurePageTest(ClientTestCase):
         self.assertEqual(shown_page["history"], 1)
 
         server = self.listening_server(port)
-        # Retries come after 2, 4, 8 … s: the app loads without any input.
+        # Retries come after 2, 4, 8, 8 … s: the app loads without any input.
         app = server.wait_report(lambda f: f["kind"] == "history", timeout=60, what="the app by itself")
         self.assertEqual(app["length"], 1)
         self.assertEqual(len(client.windows()), 1)
@@ -132,10 +138,171 @@ addEventListener('load', function () {
 </script>""".replace("TARGETS", repr(SPELLINGS))))
         client = self.start(url=self.server.origin + "/", env=REPORTING)
         self.server.wait_report(lambda f: f.get("kind") == "done", timeout=90, what="the way back")
+        # pageshow comes after load: the last showing may arrive just after "done".
+        wait_until(lambda: len(shown(self.server, "/")) >= len(SPELLINGS) + 1, timeout=10,
+                   what="every showing of the app")
         self.assertEqual(len(shown(self.server, "/")), len(SPELLINGS) + 1)
         # The client filled no failure page: there was no failure to show.
         self.assertEqual(self.failure_pages(client), [])
         self.assertEqual(len(client.windows()), 1)
+
+
+COUNTDOWN = re.compile(r"^Следующая попытка через (\d+) с$")
+
+# An nginx-like stub: a gateway's page has content but says nothing of the application.
+GATEWAY_PAGE = "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>"
+
+
+class GatewayErrorTest(ClientTestCase):
+    """A server that answers the app's document with a gateway's error or an empty 5xx."""
+
+    def failure_pages(self, client):
+        return client.stdout_lines("failure-page")
+
+    def test_the_failure_page_names_the_status_and_the_app_comes_back_by_itself(self):
+        html = {"Content-Type": "text/html"}
+        cases = [
+            # (label, answers before the app's page, title, status, first countdown, pause)
+            ("503 asking for 3 s", [(503, {"Retry-After": "3"}, "")] * 2,
+             "Сервер временно недоступен", "ответил 503: приложение сейчас недоступно.", 3, 2.8),
+            # A date 5 s ahead when the answer is sent: a pause of 4 to 5 s.
+            ("503 with a date", [(503, {"Retry-After": lambda: email.utils.formatdate(
+                time.time() + 5, usegmt=True)}, "")],
+             "Сервер временно недоступен", "ответил 503", None, 3.5),
+            ("502 with a gateway's page", [(502, html, GATEWAY_PAGE)],
+             "Сервер временно недоступен", "ответил 502", 2, 1.8),
+            ("504 without a length", [(504, {**html, "Connection": "close", "Content-Length": None},
+                                       "")],
+             "Сервер временно недоступен", "ответил 504", 2, 1.8),
+            ("empty 500", [(500, {}, "")], "Ошибка сервера",
+             "ответил 500 и не прислал страницу.", 2, 1.8),
+        ]
+        for label, answers, title, status, countdown, pause in cases:
+            with self.subTest(label):
+                server = AppServer()
+                self.addCleanup(server.close)
+                server.page("/", APP)
+                server.answer("/", *answers)
+                client = self.start(url=server.origin + "/", env=REPORTING)
+                shown_page = wait_until(lambda: self.failure_pages(client), timeout=45,
+                                        what="the failure page")[0]
+                self.assertEqual(shown_page["kind"], "server-error")
+                self.assertEqual(shown_page["title"], title)
+                self.assertIn(f"Сервер «127.0.0.1:{server.port}» {status}", shown_page["status"])
+                self.assertEqual(shown_page["history"], 1)
+                self.assertEqual(shown_page["bridge"], "undefined")
+                if countdown is not None:
+                    self.assertEqual(shown_page["retryStatus"],
+                                     f"Следующая попытка через {countdown} с")
+
+                app = server.wait_report(lambda f: f["kind"] == "history", timeout=30,
+                                         what="the app by itself")
+                self.assertEqual(app["length"], 1)
+                arrivals = server.arrivals("/")
+                self.assertEqual(len(arrivals), len(answers) + 1, arrivals)
+                gaps = [later - earlier for earlier, later in zip(arrivals, arrivals[1:])]
+                self.assertTrue(all(pause <= gap < 12 for gap in gaps), gaps)
+                self.assertEqual(len(client.windows()), 1)
+                client.close()
+
+    def test_a_server_error_with_a_page_of_its_own_is_the_apps_page_and_stays(self):
+        self.server.page("/", APP)
+        self.server.answer("/", (500, {"Content-Type": "text/html; charset=utf-8"},
+                                 page("Ошибка", "<script>report({kind: 'error-page'});</script>")))
+        client = self.start(url=self.server.origin + "/", env=REPORTING)
+        self.server.wait_report(lambda f: f["kind"] == "error-page", timeout=45,
+                                what="the server's own page")
+        holds_for(lambda: not self.failure_pages(client) and len(self.server.arrivals("/")) == 1,
+                  4.0, what="the server's page left as it is, nothing retried")
+
+
+class FailurePageActivityTest(ClientTestCase):
+    """What the failure page shows while it waits, and how soon the app is back."""
+
+    def now_reports(self, client, page_name="failure"):
+        return [r for r in client.stdout_lines("local-page-now") if r.get("page") == page_name]
+
+    def test_the_countdown_runs_and_a_press_shows_the_attempt(self):
+        port = free_port()
+        client = self.start(url=f"http://127.0.0.1:{port}/", env=REPORTING)
+        window = client.wait_window(timeout=45)
+        first = wait_until(lambda: client.stdout_lines("failure-page"), timeout=45,
+                           what="the failure page")[0]
+        self.assertEqual(first["retryStatus"], "Следующая попытка через 2 с")
+
+        # Two reads of the page a moment apart differ: the countdown moves.
+        def counted():
+            return [int(m.group(1)) for r in self.now_reports(client)
+                    for m in [COUNTDOWN.match(r["retryStatus"])] if m]
+        seconds = wait_until(lambda: len(set(counted())) >= 3 and counted(), timeout=30,
+                             what="a running countdown")
+        self.assertTrue(any(later == earlier - 1 for earlier, later in zip(seconds, seconds[1:])),
+                        seconds)
+
+        # A press against the refused port: the attempt is seen, then the page waits again.
+        fills = len(client.stdout_lines("failure-page"))
+        # Pressed while the next attempt by itself is seconds away, so the attempt is the press's.
+        def far_from_next_attempt():
+            latest = self.now_reports(client)[-1]
+            found = COUNTDOWN.match(latest["retryStatus"])
+            return found and int(found.group(1)) >= 4 and not latest["buttonDisabled"]
+        wait_until(far_from_next_attempt, timeout=30, what="the page waiting for its next attempt")
+        pressed_at = len(self.now_reports(client))
+        latest = self.now_reports(client)[-1]
+        client.click(window, latest["buttonX"], latest["buttonY"], (latest["width"], latest["height"]))
+        refilled = wait_until(lambda: len(client.stdout_lines("failure-page")) > fills
+                              and client.stdout_lines("failure-page")[fills], timeout=20,
+                              what="the failed attempt")
+        # The attempt failed at once, and the page still shows it under way.
+        self.assertEqual(refilled["button"], "Подключение…")
+        self.assertTrue(refilled["buttonDisabled"])
+        after = wait_until(lambda: [r for r in self.now_reports(client)[pressed_at:]
+                                    if not r["buttonDisabled"]], timeout=10,
+                           what="the button back")[0]
+        self.assertEqual(after["button"], "Повторить")
+        self.assertRegex(after["retryStatus"], COUNTDOWN)
+
+    def test_the_app_is_back_within_ten_seconds_of_its_server(self):
+        port = free_port()
+        client = self.start(url=f"http://127.0.0.1:{port}/", env=REPORTING)
+        client.wait_window(timeout=45)
+        # Past the growing pauses (2, 4, 8 s): from here each wait is the longest.
+        wait_until(lambda: len(client.stdout_lines("failure-page")) >= 4, timeout=60,
+                   what="four failed attempts")
+        # The worst moment: an attempt has just failed.
+        fills = len(client.stdout_lines("failure-page"))
+        wait_until(lambda: len(client.stdout_lines("failure-page")) > fills, timeout=20,
+                   what="another failed attempt")
+        started = time.monotonic()
+        server = AppServer(port=port)
+        self.addCleanup(server.close)
+        server.page("/", APP)
+        server.wait_report(lambda f: f["kind"] == "history", timeout=30, what="the app by itself")
+        back = time.monotonic() - started
+        print(f"\napp back {back:.1f} s after its server began to listen", file=sys.stderr)
+        self.assertLess(back, 12.0)
+
+    def test_the_startup_card_says_when_the_server_keeps_silent(self):
+        # The server takes the request and answers only after 13 s.
+        self.server.page("/", APP)
+        self.server.delays["/"] = 13
+        client = self.start(url=self.server.origin + "/", env=REPORTING)
+        client.wait_window(timeout=45)
+        connecting = wait_until(lambda: self.now_reports(client, "startup"), timeout=20,
+                                what="the startup card")[0]
+        self.assertEqual(connecting["status"], f"Подключаемся к 127.0.0.1:{self.server.port}…")
+        self.assertIsNone(connecting["button"])
+        silent = wait_until(lambda: [r for r in self.now_reports(client, "startup") if r["button"]],
+                            timeout=20, what="the card on a silent server")[0]
+        self.assertEqual(silent["status"],
+                         f"Сервер 127.0.0.1:{self.server.port} не отвечает. Ждём ответа…")
+        self.assertEqual(silent["button"], "Повторить")
+        waited = time.monotonic() - self.server.arrivals("/")[0]
+        self.assertTrue(6.0 <= waited <= 12.0, waited)
+        # The load under way was never stopped: its answer brings the app.
+        self.server.wait_report(lambda f: f["kind"] == "history", timeout=20, what="the app")
+        self.assertEqual(len(self.server.arrivals("/")), 1)
+        self.assertEqual(client.stdout_lines("failure-page"), [])
 
 
 SPELLINGS = ["quolvex://localhost/failure.html", "quolvex://localhost/failure.html/",

@@ -215,19 +215,21 @@ TEST(failure_content, attachment_is_the_disposition_type_alone) {
 // ---------------------------------------------------------------------------
 // Retrying
 
-TEST(retrying, pauses_double_from_two_seconds_up_to_a_minute) {
-    const std::chrono::seconds expected[] = {2s, 4s, 8s, 16s, 32s, 60s, 60s};
+TEST(retrying, pauses_double_from_two_seconds_up_to_eight) {
+    const std::chrono::seconds expected[] = {2s, 4s, 8s, 8s, 8s, 8s};
     for (unsigned attempt = 0; attempt < std::size(expected); ++attempt) {
         EXPECT_EQ(retry_delay(attempt), expected[attempt]) << attempt;
     }
-    EXPECT_EQ(retry_delay(4'000'000'000u), 60s);
+    EXPECT_EQ(retry_delay(31), 8s);
+    EXPECT_EQ(retry_delay(4'000'000'000u), 8s);
 }
 
 TEST(retrying, only_a_page_that_kept_crashing_waits_for_the_user) {
     for (failure_kind kind :
          {failure_kind::offline, failure_kind::name_not_found, failure_kind::refused,
           failure_kind::reset, failure_kind::timed_out, failure_kind::network,
-          failure_kind::certificate, failure_kind::redirected, failure_kind::no_page}) {
+          failure_kind::certificate, failure_kind::server_error, failure_kind::redirected,
+          failure_kind::no_page}) {
         EXPECT_TRUE(retries_by_itself(kind));
     }
     EXPECT_FALSE(retries_by_itself(failure_kind::stopped));
@@ -344,9 +346,15 @@ TEST(failed_load, a_load_without_a_page_is_told_only_over_the_clients_own_pages)
 
 TEST(retrying, a_timed_retry_is_planned_only_for_what_passes_by_itself) {
     EXPECT_EQ(next_retry_pause(failure_kind::refused, 0, true), 2000ms);
-    EXPECT_EQ(next_retry_pause(failure_kind::certificate, 3, true), 16000ms);
+    EXPECT_EQ(next_retry_pause(failure_kind::certificate, 3, true), 8000ms);
     EXPECT_EQ(next_retry_pause(failure_kind::stopped, 0, true), std::nullopt);
     EXPECT_EQ(next_retry_pause(failure_kind::offline, 0, false), std::nullopt);
+    // The server's own pause takes the place of the client's, but never makes a
+    // page retry that waits for the user, nor retries that are off.
+    EXPECT_EQ(next_retry_pause(failure_kind::server_error, 5, true, 30s), 30000ms);
+    EXPECT_EQ(next_retry_pause(failure_kind::server_error, 0, true, 1s), 1000ms);
+    EXPECT_EQ(next_retry_pause(failure_kind::stopped, 0, true, 3s), std::nullopt);
+    EXPECT_EQ(next_retry_pause(failure_kind::server_error, 0, false, 3s), std::nullopt);
 }
 
 TEST(crash_recovery, reloads_within_the_limit_and_then_shows_why_the_page_stopped) {

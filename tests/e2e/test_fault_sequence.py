@@ -1,0 +1,472 @@
+"""A seeded sequence of server faults, user actions and engine faults, with the window's
+promises checked after every step: it shows the app, the startup card for a few seconds, or
+the client's own page with a button, never a blank page; the address the user asked for comes
+back by itself once the server answers; no other host shows and nothing is handed over
+without a press; one window, the client alive, nothing the page stored lost.
+
+QUOLVEX_FAULT_SEED replays a sequence (random when unset), QUOLVEX_FAULT_STEPS sets its length
+(scripts/fault-sequence.sh runs long ones). The seed is printed at the start and named in
+every failure."""
+
+import http.server
+import json
+import os
+import random
+import signal
+import socket
+import sys
+import threading
+import time
+import unittest
+
+from page_helpers import settled_web_processes
+from rig import AppServer, ClientTestCase, free_port, pixels, wait_until
+
+REPORTING = {"QUOLVEX_DEV_REPORT_FAILURE_PAGE": "1"}
+QUESTION = "^Покинуть страницу\\?$"
+
+# How the server answers the app's documents, with the weight of each in a draw. Up is drawn
+# most, so that the sequence keeps coming back to a server that answers.
+MODES = [
+    ("up", 4),
+    ("refused", 1),      # nothing listens on the port
+    ("hang", 1),         # takes the request and says nothing until it is switched again
+    ("slow", 1),         # answers after 10 s
+    ("unavailable", 1),  # 503 with Retry-After
+    ("empty-500", 1),
+    ("elsewhere", 1),    # 302 to another host
+]
+ACTIONS = ["click", "retry", "crash", "close-with-draft", "quit-with-draft", "none"]
+
+# The client's pages that wait for a press on «Повторить» rather than retry by themselves.
+WAITS_FOR_USER = {"redirected", "no_page", "certificate", "stopped"}
+
+DOCUMENTS = ("/", "/next")
+SLOW_ANSWER = 10.0
+RETRY_AFTER = 3
+# Bounds, in seconds: the card before it says the server keeps silent (8 s) and more;
+# nothing fresh on screen (a load between two pages); the app back once the server answers.
+CARD_BOUND = 12.0
+BLANK_BOUND = 5.0
+BACK_BOUND = 13.0
+# A report older than this no longer says what the window shows (the app reports every 0.3 s,
+# a local page every 0.5 s).
+FRESH = 1.2
+
+
+class Collector:
+    """Takes the app page's reports on a port of its own, which no fault touches, so that a
+    page left on screen while its server is down still says so."""
+
+    def __init__(self):
+        self.reports = []  # (time.monotonic(), fact)
+        self.lock = threading.Lock()
+        collector = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                try:
+                    fact = json.loads(body)
+                except ValueError:
+                    fact = {"unparsed": body.decode("utf-8", "replace")}
+                with collector.lock:
+                    collector.reports.append((time.monotonic(), fact))
+                self.send_response(204)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.end_headers()
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def since(self, moment):
+        with self.lock:
+            return [(at, fact) for at, fact in self.reports if at >= moment]
+
+    def all(self):
+        with self.lock:
+            return list(self.reports)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def app_page(collector_origin, path):
+    other = "/next" if path == "/" else "/"
+    return f"""<!doctype html><meta charset=utf-8><title>App</title>
+<style>body {{ font: 20px sans-serif; background: #fff; color: #123; margin: 40px; }}
+a {{ display: inline-block; padding: 16px 24px; background: #dde; }}
+textarea {{ display: block; width: 480px; height: 120px; margin-top: 24px; }}</style>
+<h1>App at {path}</h1><a id=link href="{other}">Onward to {other}</a><textarea id=draft></textarea>
+<script>
+// A value stored on the first load ever, read on every load: it must never go missing.
+var kept = localStorage.getItem('kept');
+var first = kept === null;
+if (first) {{ kept = 'kept-' + Math.random(); localStorage.setItem('kept', kept); }}
+function report(fact) {{
+  fact.path = location.pathname; fact.href = location.href; fact.kept = kept; fact.first = first;
+  fetch('{collector_origin}/report', {{method: 'POST', mode: 'no-cors', keepalive: true,
+                                        body: JSON.stringify(fact)}}).catch(function () {{}});
+}}
+function centre(element) {{
+  var box = element.getBoundingClientRect();
+  return [box.left + box.width / 2, box.top + box.height / 2];
+}}
+report({{kind: 'load'}});
+setInterval(function () {{
+  var draft = document.getElementById('draft');
+  report({{kind: 'beat', draft: draft.value, link: centre(document.getElementById('link')),
+          field: centre(draft), width: innerWidth, height: innerHeight}});
+}}, 300);
+addEventListener('beforeunload', function (e) {{
+  var draft = document.getElementById('draft').value;
+  report({{kind: 'asked', draft: draft}});
+  if (draft) {{ e.preventDefault(); e.returnValue = ''; }}
+}});
+</script>"""
+
+
+class SwitchableServer:
+    """The app's server on a fixed port, whose answer to the app's documents is switched
+    step by step. "refused" closes the listening socket; the others listen."""
+
+    def __init__(self, collector_origin, elsewhere):
+        self.port = free_port()
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self.elsewhere = elsewhere
+        self.pages = {path: app_page(collector_origin, path).encode() for path in DOCUMENTS}
+        self.mode = "up"
+        self.changed = threading.Condition()
+        self.requests = []  # (time.monotonic(), mode, path)
+        self.httpd = None
+        self._listen()
+
+    def _listen(self):
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = self.path.split("?", 1)[0]
+                with server.changed:
+                    mode = server.mode
+                    server.requests.append((time.monotonic(), mode, path))
+                    if mode == "hang":
+                        # Held until the server is switched, then answered as it is then;
+                        # bounded so that a forgotten thread ends.
+                        server.changed.wait_for(lambda: server.mode != "hang", timeout=300)
+                        mode = server.mode
+                if path not in server.pages:
+                    return self._answer(404, {"Content-Type": "text/plain"}, b"not found")
+                if mode == "slow":
+                    time.sleep(SLOW_ANSWER)
+                    mode = "up"
+                if mode == "refused":
+                    # The server went away under the request.
+                    self.close_connection = True
+                    return
+                if mode == "unavailable":
+                    return self._answer(503, {"Retry-After": str(RETRY_AFTER)}, b"")
+                if mode == "empty-500":
+                    return self._answer(500, {}, b"")
+                if mode == "elsewhere":
+                    return self._answer(302, {"Location": server.elsewhere + "/login?next=" + path},
+                                        b"")
+                self._answer(200, {"Content-Type": "text/html; charset=utf-8",
+                                   "Cache-Control": "no-store"}, server.pages[path])
+
+            def _answer(self, status, headers, body):
+                self.send_response(status)
+                for name, value in {**headers, "Content-Length": str(len(body))}.items():
+                    self.send_header(name, value)
+                self.end_headers()
+                self.wfile.write(body)
+
+        class Server(http.server.ThreadingHTTPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+
+            def handle_error(self, request, client_address):
+                pass  # a connection the client dropped
+
+        self.httpd = Server(("127.0.0.1", self.port), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def switch(self, mode):
+        with self.changed:
+            self.mode = mode
+            self.changed.notify_all()
+        if mode == "refused" and self.httpd is not None:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None
+        elif mode != "refused" and self.httpd is None:
+            self._listen()
+
+    def close(self):
+        self.switch("up")
+        if self.httpd is not None:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None
+
+
+def draw_sequence(seed, steps):
+    """(mode, action) for each step; the last brings the server back."""
+    rng = random.Random(seed)
+    names, weights = zip(*MODES)
+    sequence = [(rng.choices(names, weights)[0], rng.choice(ACTIONS)) for _ in range(steps)]
+    return sequence + [("up", "none")]
+
+
+class FaultSequenceTest(ClientTestCase):
+
+    def test_the_window_keeps_its_promises_through_a_seeded_sequence_of_faults(self):
+        seed = int(os.environ.get("QUOLVEX_FAULT_SEED") or random.randrange(1 << 32))
+        steps = int(os.environ.get("QUOLVEX_FAULT_STEPS") or 12)
+        self.seed = seed
+        print(f"\nfault sequence: seed {seed}, {steps} steps "
+              f"(replay with QUOLVEX_FAULT_SEED={seed} QUOLVEX_FAULT_STEPS={steps})",
+              file=sys.stderr, flush=True)
+        self.log = []
+        try:
+            self.run_sequence(draw_sequence(seed, steps))
+            print("  " + "\n  ".join(self.log), file=sys.stderr, flush=True)
+        except AssertionError as failure:
+            raise AssertionError(f"seed {seed}: {failure}\nsteps so far:\n  " +
+                                 "\n  ".join(self.log)) from None
+
+    # --- set-up -------------------------------------------------------------
+    def run_sequence(self, sequence):
+        self.collector = Collector()
+        self.addCleanup(self.collector.close)
+        # The other host: a sign-on server on another loopback address, which the window
+        # must never reach.
+        self.other = AppServer(host="127.0.0.2")
+        self.addCleanup(self.other.close)
+        self.app = SwitchableServer(self.collector.origin, self.other.origin)
+        self.addCleanup(self.app.close)
+        self.client = self.start(url=self.app.origin + "/", env=REPORTING)
+        self.window = self.client.wait_window(timeout=45)
+
+        self.mode = "up"
+        self.wanted = {"/"}
+        self.presses_elsewhere = 0  # presses made while the server sent the window away
+        self.crashes = []
+        self.kept = None
+        self.local_count, self.local_seen, self.local_latest = 0, None, None
+        self.card_since = None
+        self.blank_since = None
+        self.last_windows_check = 0.0
+        self.started = time.monotonic()
+        self.watch_until(self.app_at_wanted, 45, "the app's first page")
+
+        for number, (mode, action) in enumerate(sequence, 1):
+            self.log.append(f"{number}: server {mode}, {action}")
+            self.step(mode, action)
+        self.check_screen()
+
+    # --- what the window shows ---------------------------------------------
+    def app_now(self):
+        """The app page's latest report when it is fresh: the app page shows."""
+        reports = self.collector.since(time.monotonic() - FRESH)
+        beats = [fact for _, fact in reports if fact.get("kind") == "beat"]
+        return beats[-1] if beats else None
+
+    def local_now(self):
+        """The latest report of a local page (startup card, failure page) when fresh."""
+        lines = [r for r in self.client.stdout_lines("local-page-now")]
+        if len(lines) > self.local_count:
+            self.local_count, self.local_seen, self.local_latest = (len(lines), time.monotonic(),
+                                                                    lines[-1])
+        if self.local_seen is not None and time.monotonic() - self.local_seen <= FRESH:
+            return self.local_latest
+        return None
+
+    def app_at_wanted(self):
+        app = self.app_now()
+        return app if app is not None and app["path"] in self.wanted else None
+
+    def failure_page(self):
+        local = self.local_now()
+        return local if local is not None and local.get("page") == "failure" else None
+
+    # --- the invariants, checked at every poll -------------------------------
+    def check(self):
+        now = time.monotonic()
+        self.assertIsNone(self.client.process.poll(), "the client ended")
+        app, local = self.app_now(), self.local_now()
+
+        for _, fact in self.collector.all():
+            if "kept" not in fact:
+                continue
+            if self.kept is None and fact["first"]:
+                self.kept = fact["kept"]
+            self.assertEqual(fact["kept"], self.kept, f"the page's stored value was lost: {fact}")
+            self.assertTrue(fact["href"].startswith(self.app.origin + "/"),
+                            f"the app page reported from another address: {fact}")
+        self.assertEqual(self.other.requests, [], "the other host got a request")
+        handed = self.client.handed_over()
+        self.assertTrue(len(handed) <= self.presses_elsewhere and
+                        all(h.startswith(self.other.origin + "/") for h in handed),
+                        f"handed over {handed} after {self.presses_elsewhere} press(es) while "
+                        "the server sent the window elsewhere")
+
+        if app is None and local is None:
+            self.blank_since = self.blank_since or now
+            self.assertLess(now - self.blank_since, BLANK_BOUND,
+                            f"neither the app nor a page of the client's for {BLANK_BOUND} s")
+        else:
+            self.blank_since = None
+        if app is None and local is not None:
+            self.assertIn(local.get("page"), ("startup", "failure"), local)
+            if local["page"] == "failure":
+                self.assertTrue(local["button"], f"the failure page without a button: {local}")
+        card = app is None and local is not None and local["page"] == "startup" and not local["button"]
+        if card:
+            self.card_since = self.card_since or now
+            self.assertLess(now - self.card_since, CARD_BOUND,
+                            f"the startup card for {CARD_BOUND} s without a word: {local}")
+        else:
+            self.card_since = None
+        if now - self.last_windows_check > 1.0:
+            self.last_windows_check = now
+            self.assertEqual(len(self.client.windows()), 1, "one window")
+
+    def watch_until(self, predicate, timeout, what):
+        """Polls `predicate`, checking the invariants at every poll, until it holds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.check()
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out after {timeout} s waiting for {what} "
+                                     f"(app: {self.app_now()}, local page: {self.local_now()})")
+            time.sleep(0.2)
+
+    def watch(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.check()
+            time.sleep(0.2)
+
+    def check_screen(self):
+        """The window's page area is not one flat colour."""
+        shown = self.app_now() or self.local_now()
+        if shown is None or "height" not in shown:
+            return
+        path = self.client.screenshot(self.window, "fault-sequence.png")
+        width, height = self.client.window_size(self.window)
+        top = max(0, height - int(shown["height"]))
+        _, _, data = pixels(path, (0, top, width, height - top))
+        colours = {data[i:i + 3] for i in range(0, len(data), 3 * 97)}
+        self.assertGreater(len(colours), 1, f"the window is one flat colour: {shown}")
+
+    # --- a step --------------------------------------------------------------
+    def step(self, mode, action):
+        self.app.switch(mode)
+        self.mode = mode
+        if mode == "up":
+            self.recovers()
+        if action == "click":
+            self.click_link()
+        elif action == "retry":
+            page = self.failure_page()
+            if page is not None:
+                self.press_retry(page)
+        elif action == "crash":
+            self.crash()
+        elif action in ("close-with-draft", "quit-with-draft"):
+            if mode == "up":
+                self.draft_kept("ctrl+w" if action == "close-with-draft" else "ctrl+q")
+        self.watch(3.0)
+        self.check_screen()
+
+    def recovers(self):
+        """Once the server answers, the address asked for is back within the bound; a page
+        of the client's that waits for the user gets the press first."""
+        started = time.monotonic()
+
+        def back_or_waiting():
+            page = self.failure_page()
+            if page is not None and page["kind"] in WAITS_FOR_USER and page["button"] == "Повторить":
+                return "press"
+            return self.app_at_wanted() and "back"
+
+        found = self.watch_until(back_or_waiting, BACK_BOUND, f"the app at {sorted(self.wanted)}")
+        if found == "press":
+            self.log.append(f"   pressed «Повторить» on {self.failure_page()['kind']}")
+            self.press_retry(self.failure_page())
+            started = time.monotonic()
+            self.watch_until(self.app_at_wanted, BACK_BOUND, f"the app at {sorted(self.wanted)}")
+        self.log.append(f"   back at {self.app_now()['path']} in {time.monotonic() - started:.1f} s")
+
+    def press_retry(self, page):
+        if self.mode == "elsewhere":
+            self.presses_elsewhere += 1
+        self.client.click(self.window, page["buttonX"], page["buttonY"],
+                          (page["width"], page["height"]))
+
+    def click_link(self):
+        app = self.app_now()
+        if app is None:
+            return
+        target = "/next" if app["path"] == "/" else "/"
+        if self.mode == "elsewhere":
+            # The press may hand the address it was sent to over; the window stays.
+            self.presses_elsewhere += 1
+            self.wanted = {app["path"], target}
+        else:
+            self.wanted = {target}
+        self.client.click(self.window, *app["link"], (app["width"], app["height"]))
+
+    def crash(self):
+        now = time.monotonic()
+        # A third crash within a minute stops the page on purpose; not the fault tested here.
+        if len([at for at in self.crashes if now - at < 65]) >= 2:
+            return
+        self.crashes.append(now)
+        for pid in settled_web_processes(self.client.client_pid() or self.client.process.pid):
+            os.kill(pid, signal.SIGKILL)
+
+    def draft_kept(self, keys):
+        """A draft typed into the app page survives closing or quitting answered «Остаться»."""
+        app = self.app_at_wanted()
+        if app is None:
+            return
+        size = (app["width"], app["height"])
+        self.client.click(self.window, *app["field"], size)
+        self.client.key(self.window, *"draft")
+        self.watch_until(lambda: (self.app_now() or {}).get("draft") == "draft", 10, "the draft")
+        self.client.key(self.window, keys)
+
+        def asked():
+            if not self.client.running() or not self.client.windows():
+                raise AssertionError(f"{keys} with a draft typed ended the window unasked")
+            return self.client.windows(QUESTION)
+        question = wait_until(asked, 15, what="«Покинуть страницу?»")[0]
+        self.client.key(question, "Escape")
+        self.watch_until(lambda: not self.client.windows(QUESTION), 10, "the question to go")
+        kept = self.watch_until(self.app_now, 5, "the app page after «Остаться»")
+        self.assertEqual(kept["draft"], "draft", "the draft after «Остаться»")
+        self.assertIn(kept["path"], self.wanted)
+        # Cleared, so that the next navigation is not asked about it.
+        self.client.click(self.window, *app["field"], size)
+        self.client.key(self.window, "ctrl+a", "BackSpace")
+        self.watch_until(lambda: (self.app_now() or {}).get("draft") == "", 10, "the draft cleared")
+
+
+if __name__ == "__main__":
+    unittest.main()
