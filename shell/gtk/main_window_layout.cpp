@@ -54,10 +54,10 @@ GtkWidget* unkept_login_bar(const std::string& folder) {
 // window's content.
 GtkWidget* with_menu_bar(GtkWidget* window, WebKitWebView* web_view,
                          const main_window_layout& layout) {
-    GtkWidget* bar = layout.menu != nullptr
-                         ? create_window_menu_bar(*layout.menu, GTK_APPLICATION_WINDOW(window),
-                                                  web_view)
-                         : nullptr;
+    GtkWidget* bar =
+        layout.menu != nullptr
+            ? create_window_menu_bar(*layout.menu, GTK_APPLICATION_WINDOW(window), web_view)
+            : nullptr;
     if (bar == nullptr && !layout.unkept_data_folder) return GTK_WIDGET(web_view);
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     if (bar != nullptr) gtk_box_append(GTK_BOX(content), bar);
