@@ -53,6 +53,7 @@ void show_question(leave_guard& guard) {
     // The application's keys reach it, so a second Control+Q ends the client.
     gtk_window_set_application(GTK_WINDOW(dialog),
                                gtk_window_get_application(GTK_WINDOW(guard.window)));
+    if (guard.keys != nullptr) drop_command_key_repeats(dialog, *guard.keys);
     g_signal_connect(dialog, "response", G_CALLBACK(on_question_response), &guard);
     guard.question = dialog;
     gtk_window_present(GTK_WINDOW(dialog));
@@ -128,8 +129,9 @@ leave_guard::~leave_guard() {
     if (page_wait != 0) g_source_remove(page_wait);
 }
 
-void guard_leaving(GtkWidget* window, leave_guard& guard) {
+void guard_leaving(GtkWidget* window, leave_guard& guard, held_keys& keys) {
     guard.window = window;
+    guard.keys = &keys;
     g_signal_connect(window, "close-request", G_CALLBACK(on_window_close_request), &guard);
 }
 

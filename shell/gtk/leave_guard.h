@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "command_key_repeats.h"
 #include "leaving.h"
 
 namespace quolvex::gtk {
@@ -29,6 +30,7 @@ struct leave_guard {
     WebKitWebView* web_view;
     GtkWidget* window = nullptr;
     GtkWidget* question = nullptr;  // the shown question, which the window owns
+    held_keys* keys = nullptr;      // what is held down in the window and its question
 
     // owned
     leave_state state;
@@ -37,8 +39,9 @@ struct leave_guard {
 };
 
 // The window's close request asks the page; the web view's `close` and its
-// leave-page confirmations answer.
-void guard_leaving(GtkWidget* window, leave_guard& guard);
+// leave-page confirmations answer. The question shares `keys` with the window,
+// so that the key that asked cannot answer it by repeating.
+void guard_leaving(GtkWidget* window, leave_guard& guard, held_keys& keys);
 
 // The web view's `script-dialog`; true when it is answered here.
 bool answer_leave_question(leave_guard& guard, WebKitScriptDialog* dialog) noexcept;

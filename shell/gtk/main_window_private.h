@@ -56,6 +56,7 @@ struct main_window {
     std::optional<zoom_state> zoom;      // when the zoom keys are on
     std::optional<drop_guard> drops;     // once the window holds the web view
     leave_guard leaving;                 // closing and quitting ask the page first
+    held_keys keys;                      // held down: their repeats run no command
     bool process_swap_restored = false;  // once the application's first page committed
 };
 

@@ -145,14 +145,16 @@ void connect_web_view_signals(main_window& window) {
 }
 
 // Controllers of one phase on one widget run in the order they are added: the
-// zoom keys, then the drop guard's, then the press counter.
+// held keys' repeats go first, then the zoom keys, the drop guard's and the
+// press counter.
 void connect_window_signals(main_window& window) {
     GtkWidget* widget = window.window;
+    drop_command_key_repeats(widget, window.keys);
     if (window.zoom) attach_zoom_controls(widget, *window.zoom);
     if (window.drops) refuse_outside_drops(widget, *window.drops);
     attach_startup_timeline(widget, window.web_view);
     track_user_activation(widget, window.navigation);
-    guard_leaving(widget, window.leaving);
+    guard_leaving(widget, window.leaving, window.keys);
 }
 
 }  // namespace quolvex::gtk

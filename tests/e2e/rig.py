@@ -799,6 +799,15 @@ class Client:
         held = [part for combination in keys for part in combination.split("+")]
         self.xdotool("keyup", *held, check=False)
 
+    def hold(self, window, keys, seconds):
+        """Holds the combination `keys` (e.g. "ctrl+q") down for `seconds`, long
+        enough for the display's auto-repeat to send it again and again."""
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        parts = keys.split("+")
+        self.xdotool("keydown", *parts, check=False)
+        time.sleep(seconds)
+        self.xdotool("keyup", *reversed(parts), check=False)
+
     def click(self, window, page_x, page_y, page_size, button="1"):
         """Clicks at page coordinates, given the page's (innerWidth, innerHeight).
 

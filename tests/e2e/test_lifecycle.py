@@ -160,6 +160,17 @@ report({kind: 'written'});
         client.key(window, "2")
         self.server.wait_report(lambda f: f.get("value") == "draft2", what="the same draft")
 
+        # A key held down is one request, however long it repeats: the question
+        # stays up for the user's answer.
+        for keys in ("ctrl+q", "ctrl+w"):
+            with self.subTest(held=keys):
+                client.hold(window, keys, 1.5)
+                question = client.wait_window(QUESTION, timeout=15)
+                holds_for(lambda: client.running() and len(client.windows(QUESTION)) == 1, 1.0,
+                          what="the question, up alone")
+                client.key(question, "Escape")
+                wait_until(lambda: not client.windows(QUESTION), what="the question to go")
+
         # Quit asks too, once; a second Control+Q ends the client.
         client.key(window, "ctrl+q")
         question = client.wait_window(QUESTION, timeout=15)
