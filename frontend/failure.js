@@ -94,6 +94,18 @@
     window.location.replace(target);
   });
 
+  // An address the client does not show in its window (data-open): the press
+  // asks for it, and the client hands it to the system's browser, once per press.
+  var open = document.getElementById("openButton");
+  if (open) {
+    open.addEventListener("click", function () {
+      var address = card.getAttribute("data-open");
+      if (address) {
+        window.location.href = address;
+      }
+    });
+  }
+
   // Every fill, the first and those after a failed attempt, ends the attempt on view.
   new MutationObserver(filled).observe(card, {
     attributes: true,

@@ -24,6 +24,10 @@ std::optional<load_error> classify_load_error(engine_load_error error,
     }
 }
 
+bool shows_answer_without_page(engine_load_error error, bool client_page_shown) noexcept {
+    return error == engine_load_error::not_a_load && client_page_shown;
+}
+
 std::optional<std::chrono::milliseconds> next_retry_pause(
     failure_kind kind, unsigned attempt, bool timed_retries,
     std::optional<std::chrono::seconds> server_pause) noexcept {

@@ -34,6 +34,13 @@ enum class engine_load_error {
 std::optional<load_error> classify_load_error(engine_load_error error,
                                               bool network_available) noexcept;
 
+// A load of the application's document that ended with neither a document nor
+// a failure of the network (the server answered 204, or sent a file): the failure
+// page says so when nothing of the application is shown (the startup page, the
+// failure page), which would otherwise stay for ever. Over a page of the
+// application, which stays as in any browser, it says nothing.
+bool shows_answer_without_page(engine_load_error error, bool client_page_shown) noexcept;
+
 // The pause before the next automatic retry of a page showing `kind` after
 // `attempt` retries; nothing when this failure waits for the user. The pause a
 // server asked for (`server_pause`, already bounded) takes the place of the

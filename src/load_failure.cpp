@@ -4,6 +4,7 @@
 #include <array>
 
 #include "navigation.h"
+#include "whatwg/ascii.h"
 
 namespace quolvex {
 
@@ -45,6 +46,8 @@ std::string_view failure_kind_name(failure_kind kind) noexcept {
         case failure_kind::certificate: return "certificate";
         case failure_kind::stopped: return "stopped";
         case failure_kind::server_error: return "server-error";
+        case failure_kind::redirected: return "redirected";
+        case failure_kind::no_page: return "no-page";
     }
     return "network";
 }
@@ -114,6 +117,55 @@ failure_content describe_stopped_page(stop_reason reason, std::string_view addre
                     ? page + " заняла слишком много памяти и была остановлена."
                     : page + " несколько раз подряд завершилась с ошибкой.",
                 host);
+}
+
+failure_content describe_redirect_away(std::string_view address, std::string_view target) {
+    constexpr std::string_view title = "Сервер направил на другой адрес";
+    const auto to = whatwg::parse(target);
+    std::string host = to ? std::string(to->host()) : std::string();
+    std::string said =
+        server_named(host_of(address), "Сервер") + " отправил приложение на другой адрес";
+    if (host.empty()) {
+        return make(failure_kind::redirected, std::string(title),
+                    said + ", который в окне приложения не открывается.", host);
+    }
+    said += ": «" + host + "». В окне приложения этот адрес не открывается";
+    const bool web = to->scheme() == "https" || to->scheme() == "http";
+    failure_content content = make(failure_kind::redirected, std::string(title),
+                                   said + (web ? ", его можно открыть в браузере." : "."), host);
+    if (web) content.browser_address = std::string(to->href());
+    return content;
+}
+
+failure_content describe_answer_without_page(const answer_without_page& answer,
+                                             std::string_view address) {
+    std::string host = host_of(address);
+    const std::string server = server_named(host, "Сервер");
+    if (answer.status == 204 || answer.status == 205) {
+        return make(failure_kind::no_page, "Сервер не прислал страницу",
+                    server + " ответил кодом " + std::to_string(answer.status) +
+                        " без содержимого: страницы приложения в ответе нет.",
+                    host);
+    }
+    if (answer.status != 0 && (answer.attachment || !answer.type_shown)) {
+        std::string what = "файл";
+        if (!answer.content_type.empty()) what.append(" (").append(answer.content_type).append(")");
+        return make(failure_kind::no_page, "Сервер прислал файл вместо страницы",
+                    server + " прислал " + what + " вместо страницы приложения. Файл не сохранён.",
+                    host);
+    }
+    std::string said = server + " не прислал страницу приложения";
+    if (answer.status != 0) said += " (код ответа " + std::to_string(answer.status) + ")";
+    return make(failure_kind::no_page, "Сервер не прислал страницу", said + ".", host);
+}
+
+bool is_attachment(std::string_view content_disposition) noexcept {
+    // RFC 6266, section 4.1: the disposition type comes first, before any ";".
+    std::string_view type = content_disposition.substr(0, content_disposition.find(';'));
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!type.empty() && blank(type.front())) type.remove_prefix(1);
+    while (!type.empty() && blank(type.back())) type.remove_suffix(1);
+    return whatwg::equals_ignoring_ascii_case(type, "attachment");
 }
 
 bool retries_by_itself(failure_kind kind) noexcept { return kind != failure_kind::stopped; }

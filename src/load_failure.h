@@ -57,6 +57,8 @@ enum class failure_kind {
     certificate,
     stopped,
     server_error,  // a gateway's error, or a 5xx with no page
+    redirected,    // the server sent the window's document to another address
+    no_page,       // the server answered with no document: 204, a file to save
 };
 
 // The page's texts, in Russian; `host` as the user knows it (with a port other
@@ -66,6 +68,8 @@ struct failure_content {
     std::string title;
     std::string status;
     std::string host;
+    // An address the page offers to open in the system's browser; empty, none.
+    std::string browser_address = {};
 
     friend bool operator==(const failure_content&, const failure_content&) = default;
 };
@@ -78,6 +82,24 @@ failure_content describe_load_error(load_error error, std::string_view address);
 failure_content describe_certificate_problems(certificate_problems problems,
                                               std::string_view address);
 failure_content describe_stopped_page(stop_reason reason, std::string_view address);
+
+// The server sent the document at `address` to `target` (empty when not known),
+// which the window does not show: the page names its host and offers to open it
+// in the browser.
+failure_content describe_redirect_away(std::string_view address, std::string_view target);
+
+// What the server answered in place of the application's document.
+struct answer_without_page {
+    unsigned status = 0;       // 0: no answer was seen
+    std::string content_type;  // without its parameters
+    bool attachment = false;   // Content-Disposition: attachment
+    bool type_shown = true;    // a type the engine shows as a page
+};
+failure_content describe_answer_without_page(const answer_without_page& answer,
+                                             std::string_view address);
+
+// True for a Content-Disposition header that asks for the body to be saved.
+bool is_attachment(std::string_view content_disposition) noexcept;
 
 // Network failures and refused certificates may pass by themselves (the network
 // comes back, the server is fixed); a page that kept crashing is retried only

@@ -14,4 +14,19 @@ remembered_navigation recent_navigations::recall(std::string_view uri) const noe
     return {};
 }
 
+std::optional<std::string> recent_navigations::redirect_target(std::string_view uri,
+                                                               bool internal) const {
+    auto newest = entries_.rbegin();
+    while (newest != entries_.rend() && newest->uri != uri) ++newest;
+    if (newest != entries_.rend() && newest->how.redirect) return newest->uri;
+    if (!internal) return std::nullopt;
+    if (newest == entries_.rend()) return std::string();
+    // The newest redirect since: a chain's steps within the application's host
+    // loaded, and the step off it, last, is the one the guard held back.
+    for (auto later = entries_.rbegin(); later != newest; ++later) {
+        if (later->how.redirect) return later->uri;
+    }
+    return std::string();
+}
+
 }  // namespace quolvex

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ struct remembered_navigation {
     // 0, no press.
     std::uint64_t press = 0;
     request_method method = request_method::post;
+    // The server's redirect of an earlier navigation, not a navigation of its own.
+    bool redirect = false;
 };
 
 class recent_navigations {
@@ -31,6 +34,15 @@ public:
     // taken as a form post without a press: nothing about it is known, so it
     // must not be handed over as a bare address.
     remembered_navigation recall(std::string_view uri) const noexcept;
+
+    // Where the server sent a top-frame load that the guard held back, when a
+    // redirect is why it was held back; nothing for a load asked for there in the
+    // first place. The engine names the held-back load by the redirect's target
+    // when the redirect stayed in the page's process, and by the address first
+    // asked for when it did not. That address is `internal`, and the guard holds
+    // nothing internal back unless the server sent it elsewhere: the target is
+    // then the newest redirect remembered after it, or empty when none is left.
+    std::optional<std::string> redirect_target(std::string_view uri, bool internal) const;
 
 private:
     struct entry {

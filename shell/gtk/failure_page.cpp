@@ -34,6 +34,9 @@ card.setAttribute('data-retry', target);
 card.setAttribute('data-attempt', String(attempt));
 card.setAttribute('data-next-retry', next >= 0 ? String(next) : '');
 card.setAttribute('data-filled', String(filled));
+card.setAttribute('data-open', open);
+const openButton = document.getElementById('openButton');
+if (openButton) openButton.hidden = !open;
 document.title = title;
 return true;
 )js";
@@ -55,6 +58,8 @@ if (!card) {
 }
 const button = document.getElementById('retryButton');
 const box = button.getBoundingClientRect();
+const openButton = document.getElementById('openButton');
+const openBox = openButton.getBoundingClientRect();
 return JSON.stringify({
   page: 'failure',
   title: document.getElementById('failureTitle').textContent,
@@ -65,6 +70,9 @@ return JSON.stringify({
   button: button.textContent,
   buttonDisabled: button.disabled,
   buttonX: box.left + box.width / 2, buttonY: box.top + box.height / 2,
+  open: openButton.hidden ? null : openButton.textContent,
+  openAddress: card.getAttribute('data-open'),
+  openX: openBox.left + openBox.width / 2, openY: openBox.top + openBox.height / 2,
   width: innerWidth, height: innerHeight,
   bridge: typeof window.__QUOLVEX_BRIDGE__,
   history: history.length,
@@ -102,6 +110,27 @@ engine_load_error engine_error_of(const GError* error) {
         }
     }
     return engine_load_error::other;
+}
+
+// What the server answered for `uri`, as the web view kept it: the document's
+// response stays with the main resource after its load ended without a page.
+answer_without_page answer_for(WebKitWebView* web_view, const char* uri) {
+    answer_without_page answer;
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(web_view);
+    WebKitURIResponse* response =
+        resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
+    const char* answered = response != nullptr ? webkit_uri_response_get_uri(response) : nullptr;
+    if (answered == nullptr || g_strcmp0(answered, uri) != 0) return answer;
+    answer.status = webkit_uri_response_get_status_code(response);
+    if (const char* type = webkit_uri_response_get_mime_type(response)) {
+        answer.content_type = type;
+        answer.type_shown = webkit_web_view_can_show_mime_type(web_view, type);
+    }
+    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+        const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition");
+        answer.attachment = disposition != nullptr && is_attachment(disposition);
+    }
+    return answer;
 }
 
 // A server's answer to the application's top document that the failure page
@@ -222,12 +251,32 @@ public:
             if (failing_uri == nullptr || error == nullptr || is_local_page(failing_uri)) {
                 return false;
             }
-            const auto cause = classify_load_error(engine_error_of(error), network_available());
-            if (!cause) return false;
-            show(describe_load_error(*cause, failing_uri), failing_uri);
+            const engine_load_error engine_error = engine_error_of(error);
+            const auto cause = classify_load_error(engine_error, network_available());
+            if (cause) {
+                show(describe_load_error(*cause, failing_uri), failing_uri);
+                return true;
+            }
+            if (!shows_answer_without_page(engine_error,
+                                           committed_.empty() || is_local_page(committed_))) {
+                return false;
+            }
+            show(describe_answer_without_page(answer_for(web_view_, failing_uri), failing_uri),
+                 failing_uri);
             return true;
         } catch (...) {
             return false;
+        }
+    }
+
+    void redirected_away(const char* failing_uri, std::string_view target) noexcept {
+        try {
+            // Named by its target when the redirect stayed in the page's process:
+            // the server that sent it is the application's.
+            const std::string from =
+                retry_target(failing_uri != nullptr ? failing_uri : "", app_url_);
+            show(describe_redirect_away(from, target), from);
+        } catch (...) {
         }
     }
 
@@ -366,6 +415,7 @@ private:
         g_variant_dict_insert(&arguments, "attempt", "u", attempt_);
         g_variant_dict_insert(&arguments, "next", "d", static_cast<double>(next));
         g_variant_dict_insert(&arguments, "filled", "u", ++fills_);
+        g_variant_dict_insert(&arguments, "open", "s", failure_->browser_address.c_str());
         webkit_web_view_call_async_javascript_function(
             web_view_, fill_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
             nullptr, report_ ? on_filled : nullptr, report_ ? this : nullptr);
@@ -510,6 +560,11 @@ bool refuse_gateway_failure(failure_page_controller& page,
 bool show_failed_load(failure_page_controller& page, const char* failing_uri,
                       const GError* error) noexcept {
     return page.load_failed(failing_uri, error);
+}
+
+void show_redirect_away(failure_page_controller& page, const char* failing_uri,
+                        std::string_view target) noexcept {
+    page.redirected_away(failing_uri, target);
 }
 
 void show_certificate_failure(failure_page_controller& page, const char* failing_uri,

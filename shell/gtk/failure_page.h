@@ -8,6 +8,7 @@
 #include <webkit/webkit.h>
 
 #include <memory>
+#include <string_view>
 
 #include "whatwg/url.h"
 
@@ -32,6 +33,10 @@ bool refuse_gateway_failure(failure_page_controller& page,
 // True when the failed load is now shown as the failure page.
 bool show_failed_load(failure_page_controller& page, const char* failing_uri,
                       const GError* error) noexcept;
+// A top-frame load that the server sent to `target` (empty when not known), which
+// the window does not show.
+void show_redirect_away(failure_page_controller& page, const char* failing_uri,
+                        std::string_view target) noexcept;
 void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
                               GTlsCertificateFlags errors) noexcept;
 void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept;

@@ -34,11 +34,19 @@ GtkWidget* on_web_view_create(WebKitWebView*, WebKitNavigationAction* action,
 }
 
 // The navigation guard first: a top-frame load that its rules held back is a
-// navigation to decide on, not a failure, and must not bring up the failure page.
+// navigation to decide on, not a failure of the network; only a redirect away
+// that nothing handed over brings up the failure page.
 gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* failure,
                                  gpointer data) noexcept {
     main_window& window = window_of(data);
-    if (take_held_back_load(window.navigation, uri, failure)) return TRUE;
+    const held_back_load held = take_held_back_load(window.navigation, uri, failure);
+    if (held.taken) {
+        // A redirect away that nothing handed over would leave the window where it was.
+        if (held.redirected_to && window.failure_page) {
+            show_redirect_away(*window.failure_page, uri, *held.redirected_to);
+        }
+        return TRUE;
+    }
     if (window.failure_page && show_failed_load(*window.failure_page, uri, failure)) return TRUE;
     return FALSE;
 }

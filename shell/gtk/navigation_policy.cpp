@@ -1,6 +1,7 @@
 #include "navigation_policy.h"
 
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "default_handler.h"
 #include "gobject_ptr.h"
+#include "load_failure.h"
 #include "private_folder.h"
 #include "setup_failure.h"
 #include "startup_timeline.h"
@@ -59,7 +61,8 @@ bool allows_navigation(navigation_policy_state& state, WebKitNavigationAction* a
                                            activation_tracker::clock::now()),
         method_of(action)};
     if (!state.on_navigation(how, state.open)) return false;
-    state.recent.remember(uri, {state.spending, how.method});
+    state.recent.remember(
+        uri, {state.spending, how.method, webkit_navigation_action_is_redirect(action) != FALSE});
     return true;
 }
 
@@ -74,6 +77,20 @@ void answer_new_window(navigation_policy_state& state, WebKitNavigationAction* a
         method_of(action), window_features{}};
     // No window is ever created, whatever the handler answers.
     (void)state.on_new_window(how, state.open);
+}
+
+// The client saves no files: a top document that the engine would start to save
+// is not fetched at all. The load then ends without a page, which the failure
+// page tells when nothing of the application is shown.
+bool would_download_document(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    SoupMessageHeaders* headers =
+        response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+    const char* disposition =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    return disposition != nullptr && is_attachment(disposition);
 }
 
 }  // namespace
@@ -98,6 +115,12 @@ gboolean decide_navigation_policy(navigation_policy_state& state, WebKitPolicyDe
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }
+            case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+                if (would_download_document(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+                return FALSE;
             default: return FALSE;
         }
     } catch (...) {
@@ -122,12 +145,13 @@ constexpr int blocked_by_content_rules = 104;
 
 // A top-frame load that the content rules held back: nothing was requested, the
 // page stays, and the navigation handler decides on it as the top frame's.
-bool take_held_back_load(navigation_policy_state& state, const char* uri,
-                         const GError* failure) noexcept {
+held_back_load take_held_back_load(navigation_policy_state& state, const char* uri,
+                                   const GError* failure) noexcept {
     if (failure == nullptr || failure->domain != WEBKIT_POLICY_ERROR ||
         failure->code != blocked_by_content_rules || uri == nullptr) {
-        return false;
+        return {};
     }
+    held_back_load held{true, std::nullopt};
     try {
         // The press it was asked with, not one that came while the engine was
         // deciding: a hand-over belongs to the press that earned it. A load that
@@ -137,10 +161,18 @@ bool take_held_back_load(navigation_policy_state& state, const char* uri,
         const navigation_description how{
             uri, frame_kind::main,
             state.activation.state(asked.press, activation_tracker::clock::now()), asked.method};
-        if (state.on_navigation) (void)state.on_navigation(how, state.open);
+        bool handed_over = false;
+        const uri_opener open = [&](std::string_view target) {
+            handed_over = true;
+            state.open(target);
+        };
+        // The handler lets through only what belongs in the window, which the
+        // rules hold back only when the server sent it elsewhere.
+        const bool internal = state.on_navigation && state.on_navigation(how, open);
+        if (!handed_over) held.redirected_to = state.recent.redirect_target(uri, internal);
     } catch (...) {
     }
-    return true;
+    return held;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,21 @@ gboolean decide_navigation_policy(navigation_policy_state& state, WebKitPolicyDe
 // The web view's `create`: `window.open` after a user gesture arrives only here.
 void answer_create(navigation_policy_state& state, WebKitNavigationAction* action) noexcept;
 
-// The web view's `load-failed`, asked before anything else: true for a top-frame
-// load that the top-frame rules held back, which is then decided on as the top
-// frame's and shows no error page.
-bool take_held_back_load(navigation_policy_state& state, const char* uri,
-                         const GError* failure) noexcept;
+// A top-frame load that the top-frame rules held back, as `take_held_back_load`
+// found it.
+struct held_back_load {
+    // It was held back: no failure of the network, and nothing was requested.
+    bool taken = false;
+    // The server had sent the top frame there (empty: not known) and nothing
+    // took it there: the window must say so, or it would stay where it was.
+    std::optional<std::string> redirected_to;
+};
+
+// The web view's `load-failed`, asked before anything else: a top-frame load that
+// the top-frame rules held back is decided on as the top frame's and shows no
+// error page, unless it was the server's redirect that no press handed over.
+held_back_load take_held_back_load(navigation_policy_state& state, const char* uri,
+                                   const GError* failure) noexcept;
 
 // Presses count as the user's activation wherever they land in `window`, once
 // each (a held key's repeats do not); the page still receives every event.

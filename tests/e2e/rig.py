@@ -330,6 +330,7 @@ class AppServer:
         self.reports = []        # JSON objects posted to /report
         self.requests = []       # (method, path) of every request
         self.redirects = {}      # path -> Location of a 302
+        self.statuses = {}       # path -> status of an answer with no body (204, say)
         self.delays = {}         # path -> seconds to wait before answering
         self.answers = {}        # path -> [(status, headers, body)], one per request, then the page
         self.accepted = []       # time.monotonic() of every connection accepted
@@ -381,6 +382,10 @@ class AppServer:
                     self.send_response(302)
                     self.send_header("Location", server.redirects[path])
                     self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                if path in server.statuses:
+                    self.send_response(server.statuses[path])
                     self.end_headers()
                     return
                 page = server.pages.get(path)

@@ -189,7 +189,6 @@ class NavigationGuard(ClientTestCase):
             other.page(path, "<!doctype html><p>embedded</p>")
         self.server.page("/meta", f'<!doctype html><meta http-equiv="refresh" content="0;url={away}/meta-frame">')
         self.server.redirects["/redirect-frame"] = away + "/frame-redirected"
-        self.server.redirects["/redirect-top"] = away + "/top-redirected"
         self.server.page("/", HOSTILE_WITHOUT_CLICK.replace("AWAY", away))
         client = self.start(url=self.server.origin + "/")
         done = self.server.wait_report(lambda f: f.get("kind") == "done", timeout=60, what="the page")
@@ -259,7 +258,8 @@ class NavigationGuard(ClientTestCase):
 
 
 # One step after another on load; each reports that the page is still here.
-STEPS = ["script", "meta-refresh", "redirect-top", "form-post", "mail", "blank-link-click",
+# (The top document redirected away shows the failure page: test_redirect_away.)
+STEPS = ["script", "meta-refresh", "form-post", "mail", "blank-link-click",
          "blank-form", "open"]
 
 HOSTILE_WITHOUT_CLICK = """<!doctype html><body>
@@ -294,7 +294,6 @@ var steps = {
     meta.content = '0;url=AWAY/meta-top';
     document.head.appendChild(meta);
   },
-  'redirect-top': function () { location.href = '/redirect-top'; },
   'form-post': function () { document.getElementById('post').submit(); },
   'mail': function () { location.href = 'mailto:x@y.test?attach=/etc/passwd'; },
   'blank-link-click': function () { document.getElementById('blank-link').click(); },

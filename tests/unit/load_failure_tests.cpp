@@ -108,6 +108,110 @@ TEST(failure_content, a_stopped_page_says_it_stopped_working_and_why) {
               "Страница приложения заняла слишком много памяти и была остановлена.");
 }
 
+// The server sent the app's document elsewhere: the page names the other host and
+// offers the address to the browser only when the browser can open it.
+TEST(failure_content, a_redirect_away_names_the_other_host_and_offers_web_addresses_alone) {
+    const failure_content sign_on = describe_redirect_away(
+        "https://app.quolvex.ru/", "https://id.example.com:8443/login?next=/#top");
+    EXPECT_EQ(sign_on.kind, failure_kind::redirected);
+    EXPECT_EQ(sign_on.title, "Сервер направил на другой адрес");
+    EXPECT_EQ(sign_on.status,
+              "Сервер «app.quolvex.ru» отправил приложение на другой адрес: "
+              "«id.example.com:8443». В окне приложения этот адрес не открывается, его можно "
+              "открыть в браузере.");
+    EXPECT_EQ(sign_on.host, "id.example.com:8443");
+    EXPECT_EQ(sign_on.browser_address, "https://id.example.com:8443/login?next=/#top");
+    EXPECT_EQ(failure_kind_name(sign_on.kind), "redirected");
+
+    // Not known (fallen out of the memory of recent navigations), or no web address:
+    // said, and nothing to open.
+    for (std::string_view target : {"", "mailto:a@b.test", "not a url"}) {
+        const failure_content content = describe_redirect_away("http://127.0.0.1:8080/", target);
+        EXPECT_EQ(content.status,
+                  "Сервер «127.0.0.1:8080» отправил приложение на другой адрес, который в окне "
+                  "приложения не открывается.")
+            << target;
+        EXPECT_EQ(content.browser_address, "") << target;
+        EXPECT_EQ(content.host, "") << target;
+    }
+    const failure_content ftp =
+        describe_redirect_away("https://app.quolvex.ru/", "ftp://files.test/");
+    EXPECT_EQ(ftp.host, "files.test");
+    EXPECT_TRUE(ftp.status.ends_with("«files.test». В окне приложения этот адрес не открывается."));
+    EXPECT_EQ(ftp.browser_address, "");
+}
+
+struct answer_case {
+    const char* label;
+    answer_without_page answer;
+    std::string_view title;
+    std::string_view status;
+};
+void PrintTo(const answer_case& c, std::ostream* out) { *out << c.label; }
+
+class answers_without_page : public ::testing::TestWithParam<answer_case> {};
+
+TEST_P(answers_without_page, say_what_the_server_answered) {
+    const answer_case& c = GetParam();
+    const failure_content content =
+        describe_answer_without_page(c.answer, "https://app.quolvex.ru/");
+    EXPECT_EQ(content.kind, failure_kind::no_page);
+    EXPECT_EQ(failure_kind_name(content.kind), "no-page");
+    EXPECT_EQ(content.title, c.title);
+    EXPECT_EQ(content.status, c.status);
+    EXPECT_EQ(content.host, "app.quolvex.ru");
+    EXPECT_EQ(content.browser_address, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, answers_without_page,
+    ::testing::Values(
+        answer_case{"no_content",
+                    {204, "text/plain", false, true},
+                    "Сервер не прислал страницу",
+                    "Сервер «app.quolvex.ru» ответил кодом 204 без содержимого: страницы "
+                    "приложения в ответе нет."},
+        answer_case{"reset_content",
+                    {205, "", true, false},
+                    "Сервер не прислал страницу",
+                    "Сервер «app.quolvex.ru» ответил кодом 205 без содержимого: страницы "
+                    "приложения в ответе нет."},
+        answer_case{"attachment",
+                    {200, "text/html", true, true},
+                    "Сервер прислал файл вместо страницы",
+                    "Сервер «app.quolvex.ru» прислал файл (text/html) вместо страницы приложения. "
+                    "Файл не сохранён."},
+        answer_case{"octet_stream",
+                    {200, "application/octet-stream", false, false},
+                    "Сервер прислал файл вместо страницы",
+                    "Сервер «app.quolvex.ru» прислал файл (application/octet-stream) вместо "
+                    "страницы приложения. Файл не сохранён."},
+        answer_case{"untyped_file",
+                    {200, "", false, false},
+                    "Сервер прислал файл вместо страницы",
+                    "Сервер «app.quolvex.ru» прислал файл вместо страницы приложения. Файл не "
+                    "сохранён."},
+        answer_case{"page_not_taken",
+                    {200, "text/html", false, true},
+                    "Сервер не прислал страницу",
+                    "Сервер «app.quolvex.ru» не прислал страницу приложения (код ответа 200)."},
+        // No answer seen at all (a port the engine refuses, say): no claim about a file.
+        answer_case{"no_answer",
+                    {0, "", false, false},
+                    "Сервер не прислал страницу",
+                    "Сервер «app.quolvex.ru» не прислал страницу приложения."}));
+
+TEST(failure_content, attachment_is_the_disposition_type_alone) {
+    for (std::string_view yes :
+         {"attachment", "Attachment; filename=\"r.pdf\"", "  ATTACHMENT\t;x", "attachment;"}) {
+        EXPECT_TRUE(is_attachment(yes)) << yes;
+    }
+    for (std::string_view no : {"", "inline", "inline; filename=attachment", "attachments",
+                                "form-data; name=attachment", "attach ment"}) {
+        EXPECT_FALSE(is_attachment(no)) << no;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Retrying
 
@@ -120,11 +224,12 @@ TEST(retrying, pauses_double_from_two_seconds_up_to_eight) {
     EXPECT_EQ(retry_delay(4'000'000'000u), 8s);
 }
 
-TEST(retrying, only_network_and_certificate_failures_retry_by_themselves) {
+TEST(retrying, only_a_page_that_kept_crashing_waits_for_the_user) {
     for (failure_kind kind :
          {failure_kind::offline, failure_kind::name_not_found, failure_kind::refused,
           failure_kind::reset, failure_kind::timed_out, failure_kind::network,
-          failure_kind::certificate, failure_kind::server_error}) {
+          failure_kind::certificate, failure_kind::server_error, failure_kind::redirected,
+          failure_kind::no_page}) {
         EXPECT_TRUE(retries_by_itself(kind));
     }
     EXPECT_FALSE(retries_by_itself(failure_kind::stopped));
@@ -225,6 +330,17 @@ TEST(failed_load, only_failures_of_the_network_are_shown_and_offline_wins_withou
     for (const auto& c : cases) {
         EXPECT_EQ(classify_load_error(c.error, true), c.online) << static_cast<int>(c.error);
         EXPECT_EQ(classify_load_error(c.error, false), c.offline) << static_cast<int>(c.error);
+    }
+}
+
+// A 204 or a file for the app's document leaves the window where it was: over the
+// startup page that would be for ever; over the app's own page it is a browser's way.
+TEST(failed_load, a_load_without_a_page_is_told_only_over_the_clients_own_pages) {
+    EXPECT_TRUE(shows_answer_without_page(engine_load_error::not_a_load, true));
+    EXPECT_FALSE(shows_answer_without_page(engine_load_error::not_a_load, false));
+    for (engine_load_error other : {engine_load_error::cancelled, engine_load_error::other_network,
+                                    engine_load_error::transport}) {
+        EXPECT_FALSE(shows_answer_without_page(other, true)) << static_cast<int>(other);
     }
 }
 

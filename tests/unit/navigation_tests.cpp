@@ -183,6 +183,34 @@ TEST(HeldBackLoad, IsHandedOverOnlyWhenRememberedAsAClickedGet) {
     EXPECT_EQ(verdict(form), cancel);
 }
 
+// The engine names a held-back top-frame load by the redirect's target when the
+// redirect stayed in the page's process, and by the address first asked for when
+// it did not; only a redirect is ever reported as one.
+TEST(HeldBackLoad, RedirectTargetIsFoundWhicheverAddressTheEngineNames) {
+    const std::string app_page = "https://app.quolvex.ru/", sso = "https://id.example.com/login";
+    recent_navigations recent;
+    recent.remember(app_page, {0, get});
+    recent.remember("https://app.quolvex.ru/sso", {0, get, true});  // a step within the host
+    recent.remember("https://frame.test/", {0, get});               // a frame's own load
+    recent.remember(sso, {0, get, true});
+
+    EXPECT_EQ(recent.redirect_target(sso, false), sso) << "named by its target";
+    EXPECT_EQ(recent.redirect_target(app_page, true), sso) << "named by the first address";
+    EXPECT_EQ(recent.redirect_target("https://frame.test/", false), std::nullopt)
+        << "a load asked for there in the first place";
+    EXPECT_EQ(recent.redirect_target("https://never.test/", false), std::nullopt);
+    EXPECT_EQ(recent.redirect_target("https://app.quolvex.ru/gone", true), "")
+        << "an internal address held back was redirected, to where is no longer known";
+
+    // The newest entry for an address decides: the user's press on the failure page's
+    // second button asks for the redirect's target itself.
+    recent.remember(sso, {3, get});
+    EXPECT_EQ(recent.redirect_target(sso, false), std::nullopt);
+    // No redirect since the internal address was last asked for.
+    recent.remember(app_page, {0, get});
+    EXPECT_EQ(recent.redirect_target(app_page, true), "");
+}
+
 TEST(LocalPage, IsExactlyTheOneOrigin) {
     const struct {
         std::string_view address;

@@ -1,0 +1,155 @@
+"""The app's document sent elsewhere or answered without a page: a redirect to another
+host, a 204, a file. The window says so on the client's own page, never stays on the
+startup card, sends nothing to the other host and hands nothing over without a press."""
+
+import os
+import time
+import unittest
+
+from page_helpers import page, shown
+from rig import AppServer, ClientTestCase, holds_for, wait_until
+
+REPORTING = {"QUOLVEX_DEV_REPORT_FAILURE_PAGE": "1"}
+# Timed retries would ask the server again and again; these scenarios count its requests.
+NO_TIMED_RETRY = dict(REPORTING, QUOLVEX_DEV_NO_TIMED_RETRY="1")
+
+MARKER = b"QUOLVEX-NO-PAGE-MARKER-51ad"
+
+
+class RedirectAwayTest(ClientTestCase):
+
+    def setUp(self):
+        super().setUp()
+        # Another host as the engine sees it: another loopback address, another port.
+        self.other = AppServer(host="127.0.0.2")
+        self.addCleanup(self.other.close)
+        self.other.page("/login", "<!doctype html><p>sign on</p>")
+
+    def wait_failure_page(self, client, count=1, timeout=30):
+        def reports():
+            found = client.stdout_lines("failure-page")
+            return len(found) >= count and found
+        return wait_until(reports, timeout=timeout, what=f"failure page report {count}")[count - 1]
+
+    def assert_nothing_written(self, client):
+        written = []
+        for folder, _, files in os.walk(client.home):
+            for name in files:
+                path = os.path.join(folder, name)
+                try:
+                    with open(path, "rb") as f:
+                        if MARKER in f.read():
+                            written.append(path)
+                except OSError:
+                    pass
+        self.assertEqual(written, [])
+
+    def test_the_first_load_sent_elsewhere_or_answered_without_a_page_is_told(self):
+        sign_on = self.other.origin + "/login?next=/"
+        # (case, how the server answers GET /, kind, title, words of the status naming the
+        # app's {host}, offered address)
+        cases = [
+            ("redirect", lambda s: s.redirects.__setitem__("/", sign_on), "redirected",
+             "Сервер направил на другой адрес",
+             "«{host}» отправил приложение на другой адрес: «127.0.0.2:%d»" % self.other.port,
+             sign_on),
+            ("no-content", lambda s: s.statuses.__setitem__("/", 204), "no-page",
+             "Сервер не прислал страницу", "«{host}» ответил кодом 204 без содержимого", ""),
+            ("attachment", lambda s: s.page("/", MARKER, "text/html", {
+                "Content-Disposition": 'attachment; filename="app.html"'}), "no-page",
+             "Сервер прислал файл вместо страницы", "«{host}» прислал файл (text/html)", ""),
+            ("octet-stream", lambda s: s.page("/", MARKER, "application/octet-stream"), "no-page",
+             "Сервер прислал файл вместо страницы",
+             "«{host}» прислал файл (application/octet-stream)", ""),
+        ]
+        for case, answer, kind, title, words, offered in cases:
+            with self.subTest(case=case):
+                server = AppServer()
+                self.addCleanup(server.close)
+                answer(server)
+                host = f"127.0.0.1:{server.port}"
+                client = self.start(url=server.origin + "/", env=NO_TIMED_RETRY)
+                shown_page = self.wait_failure_page(client)
+                self.assertEqual(shown_page["href"], "quolvex://localhost/failure.html")
+                self.assertEqual(shown_page["kind"], kind)
+                self.assertEqual(shown_page["title"], title)
+                self.assertIn(words.format(host=host), shown_page["status"])
+                self.assertEqual(shown_page["button"], "Повторить")
+                self.assertEqual(shown_page["openAddress"], offered)
+                self.assertEqual(shown_page["open"], "Открыть в браузере" if offered else None)
+                # In the startup page's place, with no way back to it.
+                self.assertEqual(shown_page["history"], 1)
+                holds_for(lambda: client.handed_over() == [], 1.5, what="nothing handed over")
+                self.assertEqual(server.requests, [("GET", "/")])
+                self.assertEqual(self.other.requests, [])
+                self.assert_nothing_written(client)
+                client.close()
+
+    def test_the_second_button_hands_the_address_over_once_per_press_and_retry_loads_the_app(self):
+        sign_on = self.other.origin + "/login?next=/"
+        self.server.redirects["/"] = sign_on
+        client = self.start(url=self.server.origin + "/", env=NO_TIMED_RETRY)
+        window = client.wait_window(timeout=45)
+        shown_page = self.wait_failure_page(client)
+        size = (shown_page["width"], shown_page["height"])
+        holds_for(lambda: client.handed_over() == [], 2.0, what="nothing handed over unasked")
+
+        client.click(window, shown_page["openX"], shown_page["openY"], size)
+        client.wait_handed_over(1)
+        holds_for(lambda: client.handed_over() == [sign_on], 2.0, what="one hand-over per press")
+        client.click(window, shown_page["openX"], shown_page["openY"], size)
+        client.wait_handed_over(2)
+        time.sleep(1.0)
+        self.assertEqual(client.handed_over(), [sign_on, sign_on])
+        self.assertEqual(self.other.requests, [], "the window never asked the other host")
+
+        # «Повторить» asks for the app's address again; sent away again, the press that
+        # asked for it hands nothing over.
+        client.click(window, shown_page["buttonX"], shown_page["buttonY"], size)
+        again = self.wait_failure_page(client, count=2)
+        self.assertEqual((again["kind"], again["openAddress"]), ("redirected", sign_on))
+        holds_for(lambda: client.handed_over() == [sign_on, sign_on], 2.0,
+                  what="nothing handed over for «Повторить»")
+        self.assertEqual(self.server.requests, [("GET", "/"), ("GET", "/")])
+
+        # The server has come round: «Повторить» asks for the app's address, not the other host.
+        del self.server.redirects["/"]
+        self.server.page("/", page("App"))
+        client.click(window, shown_page["buttonX"], shown_page["buttonY"], size)
+        wait_until(lambda: shown(self.server, "/"), timeout=20, what="the app after «Повторить»")
+        self.assertEqual(client.handed_over(), [sign_on, sign_on])
+        self.assertEqual(self.other.requests, [])
+        self.assertEqual(len(client.windows()), 1)
+
+    def test_the_apps_document_redirected_away_later_without_a_press(self):
+        """The app's own script reloads a page that the server now sends to a sign-on
+        host (a session that ran out): the failure page, not a window stuck where it was."""
+        self.server.redirects["/later"] = self.other.origin + "/login"
+        self.server.page("/", page("App", """<script>
+addEventListener('load', function () {
+  if (sessionStorage.getItem('left')) { report({kind: 'back'}); return; }
+  sessionStorage.setItem('left', '1');
+  setTimeout(function () { location.href = '/later'; }, 300);
+});
+</script>"""))
+        client = self.start(url=self.server.origin + "/", env=NO_TIMED_RETRY)
+        window = client.wait_window(timeout=45)
+        shown_page = self.wait_failure_page(client)
+        self.assertEqual(shown_page["kind"], "redirected")
+        self.assertEqual(shown_page["host"], f"127.0.0.2:{self.other.port}")
+        self.assertIn(f"Сервер «127.0.0.1:{self.server.port}» отправил приложение",
+                      shown_page["status"])
+        self.assertEqual(shown_page["openAddress"], self.other.origin + "/login")
+        holds_for(lambda: client.handed_over() == [], 1.5, what="nothing handed over unasked")
+        self.assertEqual(self.other.requests, [])
+
+        # «Повторить» goes back to the application's address.
+        client.click(window, shown_page["buttonX"], shown_page["buttonY"],
+                     (shown_page["width"], shown_page["height"]))
+        self.server.wait_report(lambda f: f.get("kind") == "back", timeout=20, what="the app again")
+        self.assertEqual(client.handed_over(), [])
+        self.assertEqual(self.other.requests, [])
+
+
+if __name__ == "__main__":
+    unittest.main()
