@@ -23,13 +23,13 @@ bool is_gateway_failure(unsigned status, std::optional<std::uint64_t> content_le
 inline constexpr std::chrono::seconds shortest_server_pause{1};
 inline constexpr std::chrono::seconds longest_server_pause{120};
 
-// Retry-After as a pause from `now`, held within the bounds above; nothing when
-// the value is neither a number of seconds nor an HTTP date. The date is read in
-// any of its three forms (IMF-fixdate, the obsolete RFC 850 form and asctime's),
-// as recipients must accept them.
+// Retry-After as a pause, held within the bounds above: `value` in its form of
+// a number of seconds, or else `date`, the value as the caller read it as an
+// HTTP date, from `now`. Nothing when it is neither.
 // https://www.rfc-editor.org/rfc/rfc9110#field.retry-after
 std::optional<std::chrono::seconds> retry_after_pause(
-    std::string_view value, std::chrono::system_clock::time_point now) noexcept;
+    std::string_view value, std::optional<std::chrono::system_clock::time_point> date,
+    std::chrono::system_clock::time_point now) noexcept;
 
 // What the failure page says for the answer `status` to the document at `address`.
 failure_content describe_server_error(unsigned status, std::string_view address);

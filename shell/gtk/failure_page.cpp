@@ -141,6 +141,13 @@ struct refused_answer {
     std::optional<std::chrono::seconds> server_pause;
 };
 
+// An HTTP date in any of the forms a recipient must accept, read by libsoup.
+std::optional<std::chrono::system_clock::time_point> http_date(const char* text) {
+    g_autoptr(GDateTime) date = soup_date_time_new_from_http_string(text);
+    if (date == nullptr) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(g_date_time_to_unix(date));
+}
+
 std::optional<refused_answer> gateway_failure_of(WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return {};
     // A form's answer is left to the page: a retry would send it again as a GET.
@@ -165,7 +172,8 @@ std::optional<refused_answer> gateway_failure_of(WebKitResponsePolicyDecision* d
         headers != nullptr ? soup_message_headers_get_one(headers, "Retry-After") : nullptr;
     return refused_answer{describe_server_error(status, uri), uri,
                           retry_after != nullptr
-                              ? retry_after_pause(retry_after, std::chrono::system_clock::now())
+                              ? retry_after_pause(retry_after, http_date(retry_after),
+                                                  std::chrono::system_clock::now())
                               : std::nullopt};
 }
 

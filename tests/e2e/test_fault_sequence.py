@@ -39,7 +39,7 @@ MODES = [
 ACTIONS = ["click", "retry", "crash", "close-with-draft", "quit-with-draft", "none"]
 
 # The client's pages that wait for a press on «Повторить» rather than retry by themselves.
-WAITS_FOR_USER = {"redirected", "no_page", "certificate", "stopped"}
+WAITS_FOR_USER = {"certificate", "stopped"}
 
 DOCUMENTS = ("/", "/next")
 SLOW_ANSWER = 10.0

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <ostream>
 
 #include "server_failure.h"
 
@@ -45,50 +44,42 @@ TEST(gateway_failure, gateway_errors_and_empty_server_errors_stand_for_a_server_
     }
 }
 
-struct retry_after_case {
-    const char* value;
-    std::optional<seconds> pause;
-};
-void PrintTo(const retry_after_case& c, std::ostream* out) { *out << '"' << c.value << '"'; }
-
-class retry_after : public ::testing::TestWithParam<retry_after_case> {};
-
-// Thursday, 6 November 2025, 08:49:37.4 GMT.
-const system_clock::time_point now = sys_days{2025y / November / 6} + 8h + 49min + 37s + 400ms;
-
-TEST_P(retry_after, is_read_as_seconds_or_a_date_and_held_within_bounds) {
-    EXPECT_EQ(retry_after_pause(GetParam().value, now), GetParam().pause);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    table, retry_after,
-    ::testing::Values(
-        // Seconds.
-        retry_after_case{"2", 2s}, retry_after_case{" 7\t", 7s}, retry_after_case{"0", 1s},
-        retry_after_case{"120", 120s}, retry_after_case{"121", 120s},
-        retry_after_case{"99999999999999999999999999", 120s},
-        // The three forms of a date, each 30 s ahead (and a fraction less: rounded up).
-        retry_after_case{"Thu, 06 Nov 2025 08:50:08 GMT", 31s},
-        retry_after_case{"Thursday, 06-Nov-25 08:50:08 GMT", 31s},
-        retry_after_case{"Thu Nov  6 08:50:08 2025", 31s},
-        retry_after_case{"Thu Nov 16 08:50:08 2025", 120s},
+TEST(retry_after, is_read_as_seconds_or_as_the_date_given_and_held_within_bounds) {
+    // Thursday, 6 November 2025, 08:49:37.4 GMT.
+    const system_clock::time_point now = sys_days{2025y / November / 6} + 8h + 49min + 37s + 400ms;
+    const std::optional<system_clock::time_point> no_date;
+    const struct {
+        const char* value;
+        std::optional<system_clock::time_point> date;  // the value read as an HTTP date
+        std::optional<seconds> pause;
+    } cases[] = {
+        // Seconds; the number wins over anything read as a date.
+        {"2", no_date, 2s},
+        {" 7\t", no_date, 7s},
+        {"0", no_date, 1s},
+        {"120", no_date, 120s},
+        {"121", no_date, 120s},
+        {"99999999999999999999999999", no_date, 120s},
+        {"30", now + 1h, 30s},
+        // A date 30 s ahead, less a fraction: rounded up, never before the date.
+        {"date", now + 30s + 600ms, 31s},
         // A date past is now; one far ahead is the longest pause.
-        retry_after_case{"Sun, 06 Nov 1994 08:49:37 GMT", 1s},
-        retry_after_case{"Thu, 06 Nov 2025 08:49:37 GMT", 1s},
-        retry_after_case{"Fri, 07 Nov 2025 08:49:37 GMT", 120s},
-        // A two-digit year more than 50 years ahead is of the past century.
-        retry_after_case{"Thursday, 06-Nov-75 08:49:37 GMT", 120s},
-        retry_after_case{"Friday, 06-Nov-76 08:49:37 GMT", 1s},
+        {"date", now - 24h * 365 * 31, 1s},
+        {"date", now - 400ms, 1s},
+        {"date", now + 24h, 120s},
         // Neither: the client's own pauses apply.
-        retry_after_case{"", std::nullopt}, retry_after_case{"  ", std::nullopt},
-        retry_after_case{"-5", std::nullopt}, retry_after_case{"1.5", std::nullopt},
-        retry_after_case{"5s", std::nullopt}, retry_after_case{"0x10", std::nullopt},
-        retry_after_case{"Thu, 06 Nov 2025 08:50:08 UTC", std::nullopt},
-        retry_after_case{"thu, 06 nov 2025 08:50:08 GMT", std::nullopt},
-        retry_after_case{"Thu, 31 Nov 2025 08:50:08 GMT", std::nullopt},
-        retry_after_case{"Thu, 06 Nov 2025 24:00:00 GMT", std::nullopt},
-        retry_after_case{"Thu, 06 Nov 2025 08:50:08 GMT trailing", std::nullopt},
-        retry_after_case{"Thu, 6 Nov 2025 08:50:08 GMT", std::nullopt}));
+        {"", no_date, std::nullopt},
+        {"  ", no_date, std::nullopt},
+        {"-5", no_date, std::nullopt},
+        {"1.5", no_date, std::nullopt},
+        {"5s", no_date, std::nullopt},
+        {"0x10", no_date, std::nullopt},
+        {"Thu, 31 Nov 2025 08:50:08 GMT", no_date, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(retry_after_pause(c.value, c.date, now), c.pause) << '"' << c.value << '"';
+    }
+}
 
 TEST(server_error, the_failure_page_names_the_host_and_the_status) {
     const failure_content gateway = describe_server_error(503, "http://127.0.0.1:8080/board");
