@@ -19,10 +19,18 @@ gboolean on_key_pressed(GtkEventControllerKey* controller, guint keyval, guint k
                         GdkModifierType state, gpointer data) noexcept {
     auto& keys = *static_cast<held_keys*>(data);
     try {
-        if (std::find(keys.down.begin(), keys.down.end(), keycode) == keys.down.end()) {
-            keys.down.push_back(keycode);
+        const guint32 now =
+            gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(controller));
+        const auto held =
+            std::find_if(keys.down.begin(), keys.down.end(),
+                         [&](const held_keys::key& key) { return key.code == keycode; });
+        if (held == keys.down.end()) {
+            keys.down.push_back({keycode, now});
             return FALSE;
         }
+        const guint32 gap = now - held->pressed;  // the clock wraps; the difference does not
+        held->pressed = now;
+        if (gap > static_cast<guint32>(longest_repeat_gap.count())) return FALSE;
         GtkWidget* window = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
         return is_application_accelerator(window, keyval, state) ? TRUE : FALSE;
     } catch (...) {
@@ -32,7 +40,8 @@ gboolean on_key_pressed(GtkEventControllerKey* controller, guint keyval, guint k
 
 void on_key_released(GtkEventControllerKey*, guint, guint keycode, GdkModifierType,
                      gpointer data) noexcept {
-    std::erase(static_cast<held_keys*>(data)->down, keycode);
+    std::erase_if(static_cast<held_keys*>(data)->down,
+                  [&](const held_keys::key& key) { return key.code == keycode; });
 }
 
 }  // namespace

@@ -6,16 +6,26 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <vector>
 
 namespace quolvex::gtk {
 
 // The keys held down in the main window and its dialogs. GDK 4 marks no key
-// event as a repeat: a press of a key that is already down is one. Should a
-// release be missed (the focus left while the key was down), the next press of
-// that key counts as a repeat and its release heals it.
+// event as a repeat: a press of a key that is already down is one. A release
+// can be missed (a window went or came while the key was down); a held key
+// repeats many times a second, so a press that comes long after the last one
+// of its key is a new press all the same.
+// Longer than any display's pause before a held key repeats, and many times
+// the pause between its repeats.
+inline constexpr std::chrono::milliseconds longest_repeat_gap{1000};
+
 struct held_keys {
-    std::vector<guint> down;
+    struct key {
+        guint code;
+        guint32 pressed;  // the last press, by the display's clock (ms)
+    };
+    std::vector<key> down;
 };
 
 // Drops the repeats of keys that the application's accelerators take, in
