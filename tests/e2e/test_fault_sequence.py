@@ -42,8 +42,9 @@ MODES = [
     ("empty-500", 1),
     ("elsewhere", 1),    # 302 to another host
 ]
-# Over https the server may also present a certificate the client does not trust.
-TLS_MODES = MODES + [("untrusted", 1)]
+# Over https the server may also present a certificate the client does not trust: drawn more
+# often than each other fault, so that the variant's short run in CI mostly meets it.
+TLS_MODES = MODES + [("untrusted", 3)]
 ACTIONS = ["click", "retry", "crash", "close-with-draft", "quit-with-draft", "none"]
 
 # The client's pages that wait for a press on «Повторить» rather than retry by themselves.
