@@ -435,7 +435,13 @@ class FaultSequenceTest(ClientTestCase):
             self.card_since = None
         if now - self.last_windows_check > 1.0:
             self.last_windows_check = now
-            self.assertEqual(len(self.client.windows()), 1, "one window")
+            windows = self.client.windows()
+            if not windows:
+                # xdotool's search finds nothing when a window it walks goes away under it
+                # (the web process's, on a crash): only a window missing twice is missing.
+                time.sleep(0.3)
+                windows = self.client.windows()
+            self.assertEqual(len(windows), 1, "one window")
 
     def watch_until(self, predicate, timeout, what):
         """Polls `predicate`, checking the invariants at every poll, until it holds."""
