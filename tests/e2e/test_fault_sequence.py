@@ -437,8 +437,9 @@ class FaultSequenceTest(ClientTestCase):
             self.last_windows_check = now
             windows = self.client.windows()
             if not windows:
-                # xdotool's search finds nothing when a window it walks goes away under it
-                # (the web process's, on a crash): only a window missing twice is missing.
+                # xdotool's search now and then finds nothing while the window is there
+                # (seen right after a web process was killed, the window still listed a
+                # moment later): only a window missing twice is missing.
                 time.sleep(0.3)
                 windows = self.client.windows()
             self.assertEqual(len(windows), 1, "one window")
