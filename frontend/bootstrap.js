@@ -61,7 +61,7 @@
     retryButton = document.createElement("button");
     retryButton.type = "button";
     retryButton.id = "startupRetry";
-    retryButton.className = "startup-retry";
+    retryButton.className = "retry-button startup-retry";
     retryButton.textContent = "Повторить";
     retryButton.addEventListener("click", function () {
       status.textContent = connectingText;

@@ -29,6 +29,17 @@ bool is_gateway_failure(unsigned status, std::optional<std::uint64_t> content_le
     return status >= 500 && status <= 599 && content_length == 0u;
 }
 
+bool is_server_error_of_unknown_length(unsigned status,
+                                       std::optional<std::uint64_t> content_length) noexcept {
+    return status >= 500 && status <= 599 && !content_length;
+}
+
+bool is_blank_body(std::string_view body) noexcept {
+    return std::all_of(body.begin(), body.end(), [](char c) {
+        return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    });
+}
+
 std::optional<std::chrono::seconds> retry_after_pause(
     std::string_view value, std::optional<std::chrono::system_clock::time_point> date,
     std::chrono::system_clock::time_point now) noexcept {

@@ -18,6 +18,16 @@ namespace quolvex {
 // `content_length` is nothing when the server did not say how long the body is.
 bool is_gateway_failure(unsigned status, std::optional<std::uint64_t> content_length) noexcept;
 
+// A 5xx of no said length (chunked, or ended by closing the connection) is a
+// gateway failure too when its body turns out empty, which is known only once
+// it has loaded.
+bool is_server_error_of_unknown_length(unsigned status,
+                                       std::optional<std::uint64_t> content_length) noexcept;
+
+// Such a body as loaded: empty when it holds nothing but white space. The engine
+// hands an empty body over as a single NUL.
+bool is_blank_body(std::string_view body) noexcept;
+
 // The bounds a server's Retry-After is held to: a pause of 0 would retry in a
 // loop, a pause of hours would leave the user waiting on the failure page.
 inline constexpr std::chrono::seconds shortest_server_pause{1};

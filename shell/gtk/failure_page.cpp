@@ -148,7 +148,15 @@ std::optional<std::chrono::system_clock::time_point> http_date(const char* text)
     return std::chrono::system_clock::from_time_t(g_date_time_to_unix(date));
 }
 
-std::optional<refused_answer> gateway_failure_of(WebKitResponsePolicyDecision* decision) {
+// The server's answer to the application's top document, read from the
+// response the engine is about to show; nothing for any other answer.
+struct server_answer {
+    unsigned status;
+    std::optional<std::uint64_t> length;
+    refused_answer page;  // what the failure page says when it stands in for it
+};
+
+std::optional<server_answer> server_answer_of(WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return {};
     // A form's answer is left to the page: a retry would send it again as a GET.
     WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
@@ -167,14 +175,15 @@ std::optional<refused_answer> gateway_failure_of(WebKitResponsePolicyDecision* d
         soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
         length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
     }
-    if (!is_gateway_failure(status, length)) return {};
+    if (status < 500 || status > 599) return {};
     const char* retry_after =
         headers != nullptr ? soup_message_headers_get_one(headers, "Retry-After") : nullptr;
-    return refused_answer{describe_server_error(status, uri), uri,
-                          retry_after != nullptr
-                              ? retry_after_pause(retry_after, http_date(retry_after),
-                                                  std::chrono::system_clock::now())
-                              : std::nullopt};
+    return server_answer{status, length,
+                         refused_answer{describe_server_error(status, uri), uri,
+                                        retry_after != nullptr
+                                            ? retry_after_pause(retry_after, http_date(retry_after),
+                                                                std::chrono::system_clock::now())
+                                            : std::nullopt}};
 }
 
 process_end process_end_of(WebKitWebProcessTerminationReason reason) {
@@ -237,9 +246,17 @@ public:
     // page, which tries again as the server asked.
     bool response_received(WebKitResponsePolicyDecision* decision) noexcept {
         try {
-            auto answer = gateway_failure_of(decision);
+            auto answer = server_answer_of(decision);
+            unchecked_.reset();
             if (!answer) return false;
-            refused_ = std::move(answer);
+            if (!is_gateway_failure(answer->status, answer->length)) {
+                if (is_server_error_of_unknown_length(answer->status, answer->length)) {
+                    // Shown as it comes; once loaded, an empty one is taken back.
+                    unchecked_ = std::move(answer->page);
+                }
+                return false;
+            }
+            refused_ = std::move(answer->page);
             webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
             return true;
         } catch (...) {
@@ -314,6 +331,7 @@ public:
                     break;
                 case WEBKIT_LOAD_FINISHED:
                     if (failure_page_committed_ && is_failure_page(address)) page_ready();
+                    if (unchecked_ && unchecked_->address == address) check_body();
                     if (report_ && is_local_page(address)) start_reports();
                     break;
                 default: break;
@@ -366,6 +384,45 @@ private:
 
     bool network_available() const {
         return !monitor_ || g_network_monitor_get_network_available(monitor_.get());
+    }
+
+    // The server error of unknown length has loaded: the failure page stands in
+    // for it when it came without a byte, as for one that said so.
+    void check_body() {
+        WebKitWebResource* resource = webkit_web_view_get_main_resource(web_view_);
+        if (resource == nullptr) return;
+        webkit_web_resource_get_data(resource, nullptr, on_body_read,
+                                     new body_check{gobject_ptr<WebKitWebView>::retain(web_view_),
+                                                    this, std::move(*unchecked_)});
+        unchecked_.reset();
+    }
+
+    // The web view it holds keeps the window's state, and with it this
+    // controller, until the data has been read.
+    struct body_check {
+        gobject_ptr<WebKitWebView> web_view;
+        failure_page_controller* page;
+        refused_answer answer;
+    };
+
+    static void on_body_read(GObject* source, GAsyncResult* outcome, gpointer data) noexcept {
+        std::unique_ptr<body_check> check(static_cast<body_check*>(data));
+        gsize length = 0;
+        g_autoptr(GError) failure = nullptr;
+        g_autofree guchar* body_bytes = webkit_web_resource_get_data_finish(
+            WEBKIT_WEB_RESOURCE(source), outcome, &length, &failure);
+        if (failure != nullptr ||
+            !is_blank_body({reinterpret_cast<const char*>(body_bytes), length})) {
+            return;
+        }
+        try {
+            const char* uri = webkit_web_view_get_uri(check->web_view.get());
+            // Still the document it was read for: nothing has replaced it meanwhile.
+            if (uri == nullptr || check->answer.address != uri) return;
+            check->page->show(std::move(check->answer.content), check->answer.address,
+                              check->answer.server_pause);
+        } catch (...) {
+        }
     }
 
     // Shows `content` for the document at `failed_address`; `server_pause` is the
@@ -541,6 +598,7 @@ private:
     guint report_timer_ = 0;
     unsigned fills_ = 0;
     std::optional<refused_answer> refused_;
+    std::optional<refused_answer> unchecked_;  // a server error whose body is still to come
     std::optional<std::chrono::seconds> server_pause_;
     std::optional<failure_content> failure_;
     std::string target_;

@@ -1,5 +1,6 @@
 """Pages and process helpers shared by the lifecycle, menu and web view scenarios."""
 
+import os
 import time
 
 from rig import descendants
@@ -52,3 +53,22 @@ def settled_web_processes(pid, quiet=1.5, timeout=30.0):
             return found
         time.sleep(0.1)
     raise AssertionError(f"web processes did not settle within {timeout}s: {current}")
+
+
+def downloaded_files(home, marker, names=()):
+    """Files under `home` that hold `marker` (a served file's bytes), are named one of
+    `names`, or are a download in progress: what a refused download must not leave."""
+    found = []
+    for folder, _, files in os.walk(home):
+        for name in files:
+            path = os.path.join(folder, name)
+            if name in names or name.endswith((".part", ".download")):
+                found.append(path)
+                continue
+            try:
+                with open(path, "rb") as f:
+                    if marker in f.read():
+                        found.append(path)
+            except OSError:
+                pass
+    return found

@@ -162,22 +162,29 @@ class GatewayErrorTest(ClientTestCase):
     def test_the_failure_page_names_the_status_and_the_app_comes_back_by_itself(self):
         html = {"Content-Type": "text/html"}
         cases = [
-            # (label, answers before the app's page, title, status, first countdown, pause)
+            # (label, answers before the app's page, title, status, first countdown, pause,
+            #  history entries once the failure page shows)
             ("503 asking for 3 s", [(503, {"Retry-After": "3"}, "")] * 2,
-             "Сервер временно недоступен", "ответил 503: приложение сейчас недоступно.", 3, 2.8),
+             "Сервер временно недоступен", "ответил 503: приложение сейчас недоступно.", 3, 2.8,
+             1),
             # A date 5 s ahead when the answer is sent: a pause of 4 to 5 s.
             ("503 with a date", [(503, {"Retry-After": lambda: email.utils.formatdate(
                 time.time() + 5, usegmt=True)}, "")],
-             "Сервер временно недоступен", "ответил 503", None, 3.5),
+             "Сервер временно недоступен", "ответил 503", None, 3.5, 1),
             ("502 with a gateway's page", [(502, html, GATEWAY_PAGE)],
-             "Сервер временно недоступен", "ответил 502", 2, 1.8),
+             "Сервер временно недоступен", "ответил 502", 2, 1.8, 1),
             ("504 without a length", [(504, {**html, "Connection": "close", "Content-Length": None},
                                        "")],
-             "Сервер временно недоступен", "ответил 504", 2, 1.8),
+             "Сервер временно недоступен", "ответил 504", 2, 1.8, 1),
             ("empty 500", [(500, {}, "")], "Ошибка сервера",
-             "ответил 500 и не прислал страницу.", 2, 1.8),
+             "ответил 500 и не прислал страницу.", 2, 1.8, 1),
+            # Known to be empty only once loaded: the empty document stays behind in
+            # the history, and the failure page comes after it.
+            ("empty 500 without a length", [(500, {"Connection": "close", "Content-Length": None},
+                                             "")],
+             "Ошибка сервера", "ответил 500 и не прислал страницу.", 2, 1.8, 2),
         ]
-        for label, answers, title, status, countdown, pause in cases:
+        for label, answers, title, status, countdown, pause, history in cases:
             with self.subTest(label):
                 server = AppServer()
                 self.addCleanup(server.close)
@@ -189,7 +196,7 @@ class GatewayErrorTest(ClientTestCase):
                 self.assertEqual(shown_page["kind"], "server-error")
                 self.assertEqual(shown_page["title"], title)
                 self.assertIn(f"Сервер «127.0.0.1:{server.port}» {status}", shown_page["status"])
-                self.assertEqual(shown_page["history"], 1)
+                self.assertEqual(shown_page["history"], history)
                 self.assertEqual(shown_page["bridge"], "undefined")
                 if countdown is not None:
                     self.assertEqual(shown_page["retryStatus"],
@@ -197,7 +204,7 @@ class GatewayErrorTest(ClientTestCase):
 
                 app = server.wait_report(lambda f: f["kind"] == "history", timeout=30,
                                          what="the app by itself")
-                self.assertEqual(app["length"], 1)
+                self.assertEqual(app["length"], history)
                 arrivals = server.arrivals("/")
                 self.assertEqual(len(arrivals), len(answers) + 1, arrivals)
                 gaps = [later - earlier for earlier, later in zip(arrivals, arrivals[1:])]

@@ -2,11 +2,10 @@
 host, a 204, a file. The window says so on the client's own page, never stays on the
 startup card, sends nothing to the other host and hands nothing over without a press."""
 
-import os
 import time
 import unittest
 
-from page_helpers import page, shown
+from page_helpers import downloaded_files, page, shown
 from rig import AppServer, ClientTestCase, holds_for, wait_until
 
 REPORTING = {"QUOLVEX_DEV_REPORT_FAILURE_PAGE": "1"}
@@ -32,17 +31,7 @@ class RedirectAwayTest(ClientTestCase):
         return wait_until(reports, timeout=timeout, what=f"failure page report {count}")[count - 1]
 
     def assert_nothing_written(self, client):
-        written = []
-        for folder, _, files in os.walk(client.home):
-            for name in files:
-                path = os.path.join(folder, name)
-                try:
-                    with open(path, "rb") as f:
-                        if MARKER in f.read():
-                            written.append(path)
-                except OSError:
-                    pass
-        self.assertEqual(written, [])
+        self.assertEqual(downloaded_files(client.home, MARKER), [])
 
     def test_the_first_load_sent_elsewhere_or_answered_without_a_page_is_told(self):
         sign_on = self.other.origin + "/login?next=/"

@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from page_helpers import page, shown
+from page_helpers import downloaded_files, page, shown
 from rig import ClientTestCase, holds_for, wait_until
 
 DRAG_SOURCE = os.environ.get("QUOLVEX_DRAG_SOURCE", "")
@@ -166,21 +166,8 @@ addEventListener('load', function () {
         self.assertEqual(len(shown(self.server, "/")), 1)
         time.sleep(0.5)
 
-        written = []
-        for folder, _, files in os.walk(client.home):
-            for name in files:
-                path = os.path.join(folder, name)
-                if name in ("saved.bin", "file.bin", "r.pdf", "report.pdf") or \
-                        name.endswith((".part", ".download")):
-                    written.append(path)
-                    continue
-                try:
-                    with open(path, "rb") as f:
-                        if marker in f.read():
-                            written.append(path)
-                except OSError:
-                    pass
-        self.assertEqual(written, [])
+        self.assertEqual(downloaded_files(client.home, marker,
+                                          ("saved.bin", "file.bin", "r.pdf", "report.pdf")), [])
         self.assertTrue(client.running())
 
 

@@ -44,6 +44,23 @@ TEST(gateway_failure, gateway_errors_and_empty_server_errors_stand_for_a_server_
     }
 }
 
+TEST(gateway_failure, a_server_error_of_unknown_length_waits_for_its_body) {
+    const std::optional<std::uint64_t> unknown;
+    EXPECT_TRUE(is_server_error_of_unknown_length(500, unknown));
+    EXPECT_TRUE(is_server_error_of_unknown_length(599, unknown));
+    EXPECT_FALSE(is_server_error_of_unknown_length(500, 0));
+    EXPECT_FALSE(is_server_error_of_unknown_length(500, 12));
+    EXPECT_FALSE(is_server_error_of_unknown_length(200, unknown));
+    EXPECT_FALSE(is_server_error_of_unknown_length(404, unknown));
+
+    using namespace std::string_view_literals;
+    EXPECT_TRUE(is_blank_body(""sv));
+    EXPECT_TRUE(is_blank_body("\0"sv));
+    EXPECT_TRUE(is_blank_body(" \r\n\t"sv));
+    EXPECT_FALSE(is_blank_body("<p>Ошибка</p>"sv));
+    EXPECT_FALSE(is_blank_body("\0x"sv));
+}
+
 TEST(retry_after, is_read_as_seconds_or_as_the_date_given_and_held_within_bounds) {
     // Thursday, 6 November 2025, 08:49:37.4 GMT.
     const system_clock::time_point now = sys_days{2025y / November / 6} + 8h + 49min + 37s + 400ms;
