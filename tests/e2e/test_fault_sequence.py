@@ -19,6 +19,7 @@ import shutil
 import signal
 import socket
 import ssl
+import subprocess
 import sys
 import tempfile
 import threading
@@ -340,6 +341,10 @@ class FaultSequenceTest(ClientTestCase):
             wrapper = ("unshare", "--mount", "--propagation", "private", "sh", "-c",
                        'mount --bind "$0" "$1" && shift && exec "$@"', trusted[0],
                        SYSTEM_CA_BUNDLE)
+            tried = subprocess.run([*wrapper, "true"], capture_output=True, text=True, timeout=30)
+            self.assertEqual(tried.returncode, 0,
+                             f"no private mount namespace to trust one certificate in (it needs "
+                             f"root): {tried.stderr.strip()}")
         self.collector = Collector(contexts[0] if tls else None)
         self.addCleanup(self.collector.close)
         # The other host: a sign-on server on another loopback address, which the window
