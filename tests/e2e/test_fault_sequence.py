@@ -4,6 +4,9 @@ the client's own page with a button, never a blank page; the address the user as
 back by itself once the server answers; no other host shows and nothing is handed over
 without a press; one window, the client alive, nothing the page stored lost.
 
+The TLS variant runs the same sequence over https: the client trusts the server's own
+certificate alone, and one more fault has the server present a self-signed one instead.
+
 QUOLVEX_FAULT_SEED replays a sequence (random when unset), QUOLVEX_FAULT_STEPS sets its length
 (scripts/fault-sequence.sh runs long ones). The seed is printed at the start and named in
 every failure."""
@@ -12,15 +15,19 @@ import http.server
 import json
 import os
 import random
+import shutil
 import signal
 import socket
+import ssl
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 
 from page_helpers import settled_web_processes
-from rig import AppServer, ClientTestCase, free_port, pixels, wait_until
+from rig import AppServer, ClientTestCase, free_port, pixels, self_signed_certificate, wait_until
 
 REPORTING = {"QUOLVEX_DEV_REPORT_FAILURE_PAGE": "1"}
 QUESTION = "^Покинуть страницу\\?$"
@@ -36,29 +43,46 @@ MODES = [
     ("empty-500", 1),
     ("elsewhere", 1),    # 302 to another host
 ]
+# Over https the server may also present a certificate the client does not trust: drawn more
+# often than each other fault, so that the variant's short run in CI mostly meets it.
+TLS_MODES = MODES + [("untrusted", 3)]
 ACTIONS = ["click", "retry", "crash", "close-with-draft", "quit-with-draft", "none"]
 
 # The client's pages that wait for a press on «Повторить» rather than retry by themselves.
-WAITS_FOR_USER = {"certificate", "stopped"}
+# A refused certificate is retried by itself, as an unreachable server is: a server whose
+# certificate was changed by mistake and put right brings the app back with no input.
+WAITS_FOR_USER = {"stopped"}
+
+SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 
 DOCUMENTS = ("/", "/next")
 SLOW_ANSWER = 10.0
 RETRY_AFTER = 3
 # Bounds, in seconds: the card before it says the server keeps silent (8 s) and more;
-# nothing fresh on screen (a load between two pages); the app back once the server answers.
+# nothing fresh on screen (a load between two pages); the app back once the server answers;
+# the certificate page after a load the client refused the certificate of.
 CARD_BOUND = 12.0
 BLANK_BOUND = 5.0
 BACK_BOUND = 13.0
+CERTIFICATE_BOUND = 10.0
 # A report older than this no longer says what the window shows (the app reports every 0.3 s,
 # a local page every 0.5 s).
 FRESH = 1.2
 
 
+def server_context(certificate):
+    """A TLS server context presenting `certificate`, (certificate, key) paths."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*certificate)
+    return context
+
+
 class Collector:
     """Takes the app page's reports on a port of its own, which no fault touches, so that a
-    page left on screen while its server is down still says so."""
+    page left on screen while its server is down still says so. `tls`: a server context, for
+    an app page served over https, which may post only to https."""
 
-    def __init__(self):
+    def __init__(self, tls=None):
         self.reports = []  # (time.monotonic(), fact)
         self.lock = threading.Lock()
         collector = self
@@ -81,7 +105,12 @@ class Collector:
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
-        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        if tls is not None:
+            # The handshake runs in the request's thread, not in the accepting loop.
+            self.httpd.socket = tls.wrap_socket(self.httpd.socket, server_side=True,
+                                                do_handshake_on_connect=False)
+        scheme = "https" if tls is not None else "http"
+        self.origin = f"{scheme}://127.0.0.1:{self.httpd.server_address[1]}"
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def since(self, moment):
@@ -134,16 +163,24 @@ addEventListener('beforeunload', function (e) {{
 
 class SwitchableServer:
     """The app's server on a fixed port, whose answer to the app's documents is switched
-    step by step. "refused" closes the listening socket; the others listen."""
+    step by step. "refused" closes the listening socket; the others listen.
 
-    def __init__(self, collector_origin, elsewhere):
+    `tls`: (trusted, untrusted) server contexts, to serve https with the trusted one, and
+    with the untrusted one while "untrusted"; each connection is made with the context of
+    the moment it was accepted, and a switch of certificate closes every open connection,
+    so that no request rides on a handshake made before it."""
+
+    def __init__(self, collector_origin, elsewhere, tls=None):
         self.port = free_port()
-        self.origin = f"http://127.0.0.1:{self.port}"
+        self.tls = tls
+        self.origin = f"{'https' if tls else 'http'}://127.0.0.1:{self.port}"
         self.elsewhere = elsewhere
         self.pages = {path: app_page(collector_origin, path).encode() for path in DOCUMENTS}
         self.mode = "up"
         self.changed = threading.Condition()
         self.requests = []  # (time.monotonic(), mode, path)
+        self.untrusted_requests = []  # paths read over a connection presenting the untrusted one
+        self.connections = set()
         self.httpd = None
         self._listen()
 
@@ -156,11 +193,24 @@ class SwitchableServer:
             def log_message(self, *args):
                 pass
 
+            def setup(self):
+                super().setup()
+                with server.changed:
+                    server.connections.add(self.connection)
+
+            def finish(self):
+                with server.changed:
+                    server.connections.discard(self.connection)
+                super().finish()
+
             def do_GET(self):
                 path = self.path.split("?", 1)[0]
                 with server.changed:
                     mode = server.mode
                     server.requests.append((time.monotonic(), mode, path))
+                    if getattr(self.connection, "untrusted", False):
+                        # The client went on through a certificate it refuses to trust.
+                        server.untrusted_requests.append(path)
                     if mode == "hang":
                         # Held until the server is switched, then answered as it is then;
                         # bounded so that a forgotten thread ends.
@@ -171,8 +221,9 @@ class SwitchableServer:
                 if mode == "slow":
                     time.sleep(SLOW_ANSWER)
                     mode = "up"
-                if mode == "refused":
-                    # The server went away under the request.
+                if mode in ("refused", "untrusted"):
+                    # The server went away under the request, or now presents another
+                    # certificate: the request came over a connection made before.
                     self.close_connection = True
                     return
                 if mode == "unavailable":
@@ -197,15 +248,35 @@ class SwitchableServer:
             daemon_threads = True
 
             def handle_error(self, request, client_address):
-                pass  # a connection the client dropped
+                pass  # a connection the client dropped, a handshake it refused
+
+            def get_request(self):
+                connection, address = super().get_request()
+                if server.tls is None:
+                    return connection, address
+                with server.changed:
+                    untrusted = server.mode == "untrusted"
+                # The handshake runs in the request's thread, not in the accepting loop.
+                wrapped = server.tls[untrusted].wrap_socket(connection, server_side=True,
+                                                            do_handshake_on_connect=False)
+                wrapped.untrusted = untrusted
+                return wrapped, address
 
         self.httpd = Server(("127.0.0.1", self.port), Handler)
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def switch(self, mode):
         with self.changed:
+            certificate_changed = (self.mode == "untrusted") != (mode == "untrusted")
             self.mode = mode
             self.changed.notify_all()
+            open_connections = list(self.connections) if certificate_changed else []
+        for connection in open_connections:
+            try:
+                # The plain socket's shutdown: the TLS layer stays with its thread.
+                socket.socket.shutdown(connection, socket.SHUT_RDWR)
+            except OSError:
+                pass  # already gone
         if mode == "refused" and self.httpd is not None:
             self.httpd.shutdown()
             self.httpd.server_close()
@@ -221,10 +292,11 @@ class SwitchableServer:
             self.httpd = None
 
 
-def draw_sequence(seed, steps):
-    """(mode, action) for each step; the last brings the server back."""
+def draw_sequence(seed, steps, modes):
+    """(mode, action) for each step, modes drawn from `modes`; the last brings the server
+    back."""
     rng = random.Random(seed)
-    names, weights = zip(*MODES)
+    names, weights = zip(*modes)
     sequence = [(rng.choices(names, weights)[0], rng.choice(ACTIONS)) for _ in range(steps)]
     return sequence + [("up", "none")]
 
@@ -232,31 +304,56 @@ def draw_sequence(seed, steps):
 class FaultSequenceTest(ClientTestCase):
 
     def test_the_window_keeps_its_promises_through_a_seeded_sequence_of_faults(self):
+        self.run_seeded(default_steps=12, tls=False)
+
+    def test_over_https_a_certificate_the_client_does_not_trust_is_one_more_fault(self):
+        self.run_seeded(default_steps=6, tls=True)
+
+    def run_seeded(self, default_steps, tls):
         seed = int(os.environ.get("QUOLVEX_FAULT_SEED") or random.randrange(1 << 32))
-        steps = int(os.environ.get("QUOLVEX_FAULT_STEPS") or 12)
+        steps = int(os.environ.get("QUOLVEX_FAULT_STEPS") or default_steps)
         self.seed = seed
-        print(f"\nfault sequence: seed {seed}, {steps} steps "
+        variant = "https" if tls else "http"
+        print(f"\nfault sequence over {variant}: seed {seed}, {steps} steps "
               f"(replay with QUOLVEX_FAULT_SEED={seed} QUOLVEX_FAULT_STEPS={steps})",
               file=sys.stderr, flush=True)
         self.log = []
         try:
-            self.run_sequence(draw_sequence(seed, steps))
+            self.run_sequence(draw_sequence(seed, steps, TLS_MODES if tls else MODES), tls)
             print("  " + "\n  ".join(self.log), file=sys.stderr, flush=True)
         except AssertionError as failure:
             raise AssertionError(f"seed {seed}: {failure}\nsteps so far:\n  " +
                                  "\n  ".join(self.log)) from None
 
     # --- set-up -------------------------------------------------------------
-    def run_sequence(self, sequence):
-        self.collector = Collector()
+    def run_sequence(self, sequence, tls):
+        contexts, wrapper = None, ()
+        if tls:
+            folder = tempfile.mkdtemp(prefix="quolvex-fault-tls-")
+            self.addCleanup(shutil.rmtree, folder, True)
+            os.makedirs(os.path.join(folder, "trusted"))
+            os.makedirs(os.path.join(folder, "untrusted"))
+            trusted = self_signed_certificate(os.path.join(folder, "trusted"))
+            untrusted = self_signed_certificate(os.path.join(folder, "untrusted"))
+            contexts = (server_context(trusted), server_context(untrusted))
+            # The client trusts the server's own certificate and nothing else: the system's
+            # bundle is replaced for its run alone, in a mount namespace of its own.
+            wrapper = ("unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       'mount --bind "$0" "$1" && shift && exec "$@"', trusted[0],
+                       SYSTEM_CA_BUNDLE)
+            tried = subprocess.run([*wrapper, "true"], capture_output=True, text=True, timeout=30)
+            self.assertEqual(tried.returncode, 0,
+                             f"no private mount namespace to trust one certificate in (it needs "
+                             f"root): {tried.stderr.strip()}")
+        self.collector = Collector(contexts[0] if tls else None)
         self.addCleanup(self.collector.close)
         # The other host: a sign-on server on another loopback address, which the window
         # must never reach.
         self.other = AppServer(host="127.0.0.2")
         self.addCleanup(self.other.close)
-        self.app = SwitchableServer(self.collector.origin, self.other.origin)
+        self.app = SwitchableServer(self.collector.origin, self.other.origin, contexts)
         self.addCleanup(self.app.close)
-        self.client = self.start(url=self.app.origin + "/", env=REPORTING)
+        self.client = self.start(url=self.app.origin + "/", env=REPORTING, wrapper=wrapper)
         self.window = self.client.wait_window(timeout=45)
 
         self.mode = "up"
@@ -316,6 +413,8 @@ class FaultSequenceTest(ClientTestCase):
             self.assertTrue(fact["href"].startswith(self.app.origin + "/"),
                             f"the app page reported from another address: {fact}")
         self.assertEqual(self.other.requests, [], "the other host got a request")
+        self.assertEqual(self.app.untrusted_requests, [],
+                         "requests went over a certificate the client does not trust")
         handed = self.client.handed_over()
         self.assertTrue(len(handed) <= self.presses_elsewhere and
                         all(h.startswith(self.other.origin + "/") for h in handed),
@@ -341,7 +440,14 @@ class FaultSequenceTest(ClientTestCase):
             self.card_since = None
         if now - self.last_windows_check > 1.0:
             self.last_windows_check = now
-            self.assertEqual(len(self.client.windows()), 1, "one window")
+            windows = self.client.windows()
+            if not windows:
+                # xdotool's search now and then finds nothing while the window is there
+                # (seen right after a web process was killed, the window still listed a
+                # moment later): only a window missing twice is missing.
+                time.sleep(0.3)
+                windows = self.client.windows()
+            self.assertEqual(len(windows), 1, "one window")
 
     def watch_until(self, predicate, timeout, what):
         """Polls `predicate`, checking the invariants at every poll, until it holds."""
@@ -380,17 +486,21 @@ class FaultSequenceTest(ClientTestCase):
         self.mode = mode
         if mode == "up":
             self.recovers()
+        loads = False  # whether the action loads a document of the app's server
         if action == "click":
-            self.click_link()
+            loads = self.click_link()
         elif action == "retry":
             page = self.failure_page()
             if page is not None:
                 self.press_retry(page)
+                loads = True
         elif action == "crash":
-            self.crash()
+            loads = self.crash()
         elif action in ("close-with-draft", "quit-with-draft"):
             if mode == "up":
                 self.draft_kept("ctrl+w" if action == "close-with-draft" else "ctrl+q")
+        if mode == "untrusted" and loads:
+            self.certificate_refused()
         self.watch(3.0)
         self.check_screen()
 
@@ -413,6 +523,16 @@ class FaultSequenceTest(ClientTestCase):
             self.watch_until(self.app_at_wanted, BACK_BOUND, f"the app at {sorted(self.wanted)}")
         self.log.append(f"   back at {self.app_now()['path']} in {time.monotonic() - started:.1f} s")
 
+    def certificate_refused(self):
+        """A load while the server presents a certificate the client does not trust ends on
+        the client's page that says so, with «Повторить»."""
+        def refused():
+            page = self.failure_page()
+            return page if page is not None and page["kind"] == "certificate" else None
+        page = self.watch_until(refused, CERTIFICATE_BOUND, "the certificate page")
+        self.assertEqual(page["button"], "Повторить", f"the certificate page's button: {page}")
+        self.log.append(f"   the certificate page for {page['host']}")
+
     def press_retry(self, page):
         if self.mode == "elsewhere":
             self.presses_elsewhere += 1
@@ -422,7 +542,7 @@ class FaultSequenceTest(ClientTestCase):
     def click_link(self):
         app = self.app_now()
         if app is None:
-            return
+            return False
         target = "/next" if app["path"] == "/" else "/"
         if self.mode == "elsewhere":
             # The press may hand the address it was sent to over; the window stays.
@@ -431,15 +551,20 @@ class FaultSequenceTest(ClientTestCase):
         else:
             self.wanted = {target}
         self.client.click(self.window, *app["link"], (app["width"], app["height"]))
+        return True
 
     def crash(self):
+        """Kills the page's process; True when the app page showed, which the client then
+        loads again."""
         now = time.monotonic()
         # A third crash within a minute stops the page on purpose; not the fault tested here.
         if len([at for at in self.crashes if now - at < 65]) >= 2:
-            return
+            return False
         self.crashes.append(now)
+        app_showed = self.app_now() is not None
         for pid in settled_web_processes(self.client.client_pid() or self.client.process.pid):
             os.kill(pid, signal.SIGKILL)
+        return app_showed
 
     def draft_kept(self, keys):
         """A draft typed into the app page survives closing or quitting answered «Остаться»."""
