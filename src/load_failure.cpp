@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "navigation.h"
 #include "whatwg/ascii.h"
@@ -177,11 +178,28 @@ std::chrono::seconds retry_delay(unsigned attempt) noexcept {
     return std::chrono::seconds(std::min(2u << attempt, longest));
 }
 
+namespace {
+
+std::optional<std::string> application_address(std::string_view address,
+                                               const whatwg::url& app_url) {
+    const auto parsed = whatwg::parse(address);
+    if (parsed && (parsed->scheme() == "https" || parsed->scheme() == "http") &&
+        parsed->scheme() == app_url.scheme() && is_internal_navigation(*parsed, app_url)) {
+        return std::string(parsed->href());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string retry_target(std::string_view failed_address, const whatwg::url& app_url) {
-    const auto failed = whatwg::parse(failed_address);
-    if (failed && (failed->scheme() == "https" || failed->scheme() == "http") &&
-        failed->scheme() == app_url.scheme() && is_internal_navigation(*failed, app_url)) {
-        return std::string(failed->href());
+    return application_address(failed_address, app_url).value_or(std::string(app_url.href()));
+}
+
+std::string retry_target_after_redirect(std::string_view reported, std::string_view retrying,
+                                        std::string_view shown, const whatwg::url& app_url) {
+    for (std::string_view address : {reported, retrying, shown}) {
+        if (auto own = application_address(address, app_url)) return std::move(*own);
     }
     return std::string(app_url.href());
 }

@@ -115,6 +115,14 @@ std::chrono::seconds retry_delay(unsigned attempt) noexcept;
 // application's host under its scheme, otherwise the application URL.
 std::string retry_target(std::string_view failed_address, const whatwg::url& app_url);
 
+// What a retry loads after the server sent the window away: the address the
+// engine named for the failed load when it is the application's; the engine
+// names the other host when the redirect stayed in the page's process, and the
+// address asked for is then the one the failure page was retrying, or else the
+// page the window showed. The application URL when none of them is its.
+std::string retry_target_after_redirect(std::string_view reported, std::string_view retrying,
+                                        std::string_view shown, const whatwg::url& app_url);
+
 // The one test of the failure page's address: the local-page origin and exactly
 // its path, with any query or fragment. The page is served there alone; a path
 // that only names the same file (a slash more, an escaped letter, no ".html")

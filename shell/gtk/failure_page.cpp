@@ -299,7 +299,8 @@ public:
             // Named by its target when the redirect stayed in the page's process:
             // the server that sent it is the application's.
             const std::string from =
-                retry_target(failing_uri != nullptr ? failing_uri : "", app_url_);
+                retry_target_after_redirect(failing_uri != nullptr ? failing_uri : "",
+                                            failure_ ? target_ : "", committed_, app_url_);
             show(describe_redirect_away(from, target), from);
         } catch (...) {
         }

@@ -59,10 +59,11 @@ DOCUMENTS = ("/", "/next")
 SLOW_ANSWER = 10.0
 RETRY_AFTER = 3
 # Bounds, in seconds: the card before it says the server keeps silent (8 s) and more;
-# nothing fresh on screen (a load between two pages); the app back once the server answers;
-# the certificate page after a load the client refused the certificate of.
+# nothing fresh on screen (a load between two pages: a blank page that stays is the fault,
+# and under CI's load the reports of two pages can be some 5 s apart); the app back once the
+# server answers; the certificate page after a load the client refused the certificate of.
 CARD_BOUND = 12.0
-BLANK_BOUND = 5.0
+BLANK_BOUND = 8.0
 BACK_BOUND = 13.0
 CERTIFICATE_BOUND = 10.0
 # A report older than this no longer says what the window shows (the app reports every 0.3 s,

@@ -256,6 +256,29 @@ TEST(retrying, target_is_the_failed_address_on_the_app_host_else_the_app_url) {
     for (const auto& c : cases) EXPECT_EQ(retry_target(c.failed, app), c.target) << c.failed;
 }
 
+TEST(retrying, after_a_redirect_away_the_address_asked_for_is_kept) {
+    const whatwg::url app = parsed("https://app.quolvex.ru/");
+    struct {
+        std::string_view reported, retrying, shown, target;
+    } const cases[] = {
+        // The engine named the application's address that was sent away.
+        {"https://app.quolvex.ru/next", "https://app.quolvex.ru/board", "",
+         "https://app.quolvex.ru/next"},
+        // It named the other host: the failure page's own retry, then the page shown.
+        {"https://id.example/login", "https://app.quolvex.ru/next",
+         "quolvex://localhost/failure.html", "https://app.quolvex.ru/next"},
+        {"https://id.example/login", "", "https://app.quolvex.ru/board",
+         "https://app.quolvex.ru/board"},
+        {"https://id.example/login", "", "quolvex://localhost/index.html",
+         "https://app.quolvex.ru/"},
+        {"", "", "", "https://app.quolvex.ru/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(retry_target_after_redirect(c.reported, c.retrying, c.shown, app), c.target)
+            << c.reported << " / " << c.retrying << " / " << c.shown;
+    }
+}
+
 TEST(retrying, the_failure_page_is_known_by_its_exact_address_alone) {
     EXPECT_TRUE(is_failure_page("quolvex://localhost/failure.html"));
     EXPECT_TRUE(is_failure_page("quolvex://localhost/failure.html?x#y"));
