@@ -33,6 +33,7 @@ std::optional<std::chrono::milliseconds> next_retry_pause(
     std::optional<std::chrono::seconds> server_pause) noexcept {
     if (!timed_retries || !retries_by_itself(kind)) return std::nullopt;
     if (server_pause) return std::chrono::milliseconds(*server_pause);
+    if (kind == failure_kind::reloading && attempt == 0) return std::chrono::milliseconds(0);
     return std::chrono::duration_cast<std::chrono::milliseconds>(retry_delay(attempt));
 }
 

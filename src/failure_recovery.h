@@ -44,10 +44,15 @@ bool shows_answer_without_page(engine_load_error error, bool client_page_shown) 
 // The pause before the next automatic retry of a page showing `kind` after
 // `attempt` retries; nothing when this failure waits for the user. The pause a
 // server asked for (`server_pause`, already bounded) takes the place of the
-// client's own.
+// client's own. A page reloading after a crash tries at once: its reload was
+// under way already.
 std::optional<std::chrono::milliseconds> next_retry_pause(
     failure_kind kind, unsigned attempt, bool timed_retries,
     std::optional<std::chrono::seconds> server_pause = std::nullopt) noexcept;
+
+// How long the reload of a page whose process ended may leave the view empty
+// before the failure page says what is happening and takes the reload over.
+inline constexpr std::chrono::milliseconds reload_patience{1000};
 
 // How the page's web process ended.
 enum class process_end { asked_by_client, memory_limit, crashed };

@@ -49,6 +49,7 @@ std::string_view failure_kind_name(failure_kind kind) noexcept {
         case failure_kind::server_error: return "server-error";
         case failure_kind::redirected: return "redirected";
         case failure_kind::no_page: return "no-page";
+        case failure_kind::reloading: return "reloading";
     }
     return "network";
 }
@@ -117,6 +118,14 @@ failure_content describe_stopped_page(stop_reason reason, std::string_view addre
                 reason == stop_reason::out_of_memory
                     ? page + " заняла слишком много памяти и была остановлена."
                     : page + " несколько раз подряд завершилась с ошибкой.",
+                host);
+}
+
+failure_content describe_reloading_page(std::string_view address) {
+    std::string host = host_of(address);
+    return make(failure_kind::reloading, "Страница загружается заново",
+                "Страница приложения завершилась с ошибкой и загружается заново. " +
+                    server_named(host, "Сервер") + " ещё не ответил.",
                 host);
 }
 

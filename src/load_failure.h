@@ -59,6 +59,7 @@ enum class failure_kind {
     server_error,  // a gateway's error, or a 5xx with no page
     redirected,    // the server sent the window's document to another address
     no_page,       // the server answered with no document: 204, a file to save
+    reloading,     // the page's process ended and its reload is slow to show anything
 };
 
 // The page's texts, in Russian; `host` as the user knows it (with a port other
@@ -82,6 +83,8 @@ failure_content describe_load_error(load_error error, std::string_view address);
 failure_content describe_certificate_problems(certificate_problems problems,
                                               std::string_view address);
 failure_content describe_stopped_page(stop_reason reason, std::string_view address);
+// The page at `address` ended with its process and is being loaded again.
+failure_content describe_reloading_page(std::string_view address);
 
 // The server sent the document at `address` to `target` (empty when not known),
 // which the window does not show: the page names its host and offers to open it

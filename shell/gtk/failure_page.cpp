@@ -234,6 +234,7 @@ public:
 
     ~failure_page_controller() {
         stop_timer();
+        stop_reload_watch();
         stop_reports();
         if (monitor_handler_ != 0) g_signal_handler_disconnect(monitor_.get(), monitor_handler_);
     }
@@ -325,6 +326,7 @@ public:
                     stop_timer();
                     break;
                 case WEBKIT_LOAD_COMMITTED:
+                    stop_reload_watch();
                     refused_.reset();
                     committed_ = address;
                     failure_page_committed_ = is_failure_page(address);
@@ -347,7 +349,12 @@ public:
                                                     crash_limit::clock::now());
             switch (answer.what) {
                 case recovery::action::nothing: break;
-                case recovery::action::reload: webkit_web_view_reload(web_view_); break;
+                case recovery::action::reload:
+                    webkit_web_view_reload(web_view_);
+                    // The view is empty until the reload commits: a slow server
+                    // gets the failure page in the meantime.
+                    if (!is_local_page(committed_)) watch_reload();
+                    break;
                 case recovery::action::show_failure_page: {
                     const std::string page = committed_;
                     show(describe_stopped_page(answer.reason, page), page);
@@ -381,6 +388,28 @@ private:
         } catch (...) {
         }
         return G_SOURCE_REMOVE;
+    }
+
+    static gboolean on_reload_watch(gpointer data) noexcept {
+        auto& self = *static_cast<failure_page_controller*>(data);
+        self.reload_watch_ = 0;
+        try {
+            const std::string page = self.committed_;
+            self.show(describe_reloading_page(page), page);
+        } catch (...) {
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    void watch_reload() {
+        stop_reload_watch();
+        reload_watch_ = g_timeout_add(static_cast<guint>(reload_patience.count()),
+                                      on_reload_watch, this);
+    }
+
+    void stop_reload_watch() {
+        if (reload_watch_ != 0) g_source_remove(reload_watch_);
+        reload_watch_ = 0;
     }
 
     bool network_available() const {
@@ -430,6 +459,7 @@ private:
     // pause before the next retry that the server asked for.
     void show(failure_content content, std::string_view failed_address,
               std::optional<std::chrono::seconds> server_pause = std::nullopt) {
+        stop_reload_watch();
         target_ = retry_target(failed_address, app_url_);
         failure_ = std::move(content);
         server_pause_ = server_pause;
@@ -595,6 +625,7 @@ private:
     gobject_ptr<GNetworkMonitor> monitor_;
     gulong monitor_handler_ = 0;
     guint timer_ = 0;
+    guint reload_watch_ = 0;  // a reload after a crash that has yet to commit
     std::chrono::steady_clock::time_point retry_at_;
     guint report_timer_ = 0;
     unsigned fills_ = 0;

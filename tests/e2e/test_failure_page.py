@@ -289,6 +289,29 @@ class FailurePageActivityTest(ClientTestCase):
         print(f"\napp back {back:.1f} s after its server began to listen", file=sys.stderr)
         self.assertLess(back, 12.0)
 
+    def test_a_slow_reload_after_a_crash_shows_the_clients_page_until_the_app_is_back(self):
+        # Not kept by the engine: its reload asks the server.
+        self.server.page("/", APP, headers={"Cache-Control": "no-store"})
+        client = self.start(url=self.server.origin + "/", env=REPORTING)
+        client.wait_window(timeout=45)
+        wait_until(lambda: shown(self.server, "/"), timeout=45, what="the page")
+        # The reload that follows the crash waits 6 s for its answer: the view, emptied
+        # with the page's process, gets the client's page meanwhile.
+        self.server.delays["/"] = 6
+        for pid in settled_web_processes(client.client_pid() or client.process.pid):
+            os.kill(pid, signal.SIGKILL)
+        reloading = wait_until(lambda: [r for r in self.now_reports(client)
+                                        if r.get("kind") == "reloading"], timeout=5,
+                               what="the page on the slow reload")[0]
+        self.assertEqual(reloading["title"], "Страница загружается заново")
+        self.assertIn(f"«127.0.0.1:{self.server.port}» ещё не ответил", reloading["status"])
+        # It took the reload over at once: the attempt is under way, not counted down.
+        self.assertEqual(reloading["button"], "Подключение…")
+        self.server.delays.pop("/")
+        wait_until(lambda: len(shown(self.server, "/")) == 2, timeout=20,
+                   what="the app back after the crash")
+        self.assertEqual(len(client.windows()), 1)
+
     def test_the_startup_card_says_when_the_server_keeps_silent(self):
         # The server takes the request and answers only after 13 s.
         self.server.page("/", APP)

@@ -106,6 +106,12 @@ TEST(failure_content, a_stopped_page_says_it_stopped_working_and_why) {
               "Страница приложения с «app.quolvex.ru» несколько раз подряд завершилась с ошибкой.");
     EXPECT_EQ(describe_stopped_page(stop_reason::out_of_memory, "").status,
               "Страница приложения заняла слишком много памяти и была остановлена.");
+    const failure_content reloading = describe_reloading_page("https://app.quolvex.ru/board");
+    EXPECT_EQ(reloading.kind, failure_kind::reloading);
+    EXPECT_EQ(reloading.title, "Страница загружается заново");
+    EXPECT_EQ(reloading.status,
+              "Страница приложения завершилась с ошибкой и загружается заново. "
+              "Сервер «app.quolvex.ru» ещё не ответил.");
 }
 
 // The server sent the app's document elsewhere: the page names the other host and
@@ -229,7 +235,7 @@ TEST(retrying, only_a_page_that_kept_crashing_waits_for_the_user) {
          {failure_kind::offline, failure_kind::name_not_found, failure_kind::refused,
           failure_kind::reset, failure_kind::timed_out, failure_kind::network,
           failure_kind::certificate, failure_kind::server_error, failure_kind::redirected,
-          failure_kind::no_page}) {
+          failure_kind::no_page, failure_kind::reloading}) {
         EXPECT_TRUE(retries_by_itself(kind));
     }
     EXPECT_FALSE(retries_by_itself(failure_kind::stopped));
@@ -372,6 +378,10 @@ TEST(retrying, a_timed_retry_is_planned_only_for_what_passes_by_itself) {
     EXPECT_EQ(next_retry_pause(failure_kind::certificate, 3, true), 8000ms);
     EXPECT_EQ(next_retry_pause(failure_kind::stopped, 0, true), std::nullopt);
     EXPECT_EQ(next_retry_pause(failure_kind::offline, 0, false), std::nullopt);
+    // A slow reload after a crash is taken over at once, then paced as any other.
+    EXPECT_EQ(next_retry_pause(failure_kind::reloading, 0, true), 0ms);
+    EXPECT_EQ(next_retry_pause(failure_kind::reloading, 1, true), 4000ms);
+    EXPECT_EQ(next_retry_pause(failure_kind::reloading, 0, false), std::nullopt);
     // The server's own pause takes the place of the client's, but never makes a
     // page retry that waits for the user, nor retries that are off.
     EXPECT_EQ(next_retry_pause(failure_kind::server_error, 5, true, 30s), 30000ms);
