@@ -1,17 +1,16 @@
 #include "failure_page.h"
 
 #include <gio/gio.h>
-#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "dev_settings.h"
+#include "engine_reports.h"
 #include "failure_recovery.h"
 #include "gobject_ptr.h"
 #include "load_failure.h"
@@ -80,134 +79,6 @@ return JSON.stringify({
 });
 )js";
 #endif
-
-// The engine's error in the terms of the failure page's decisions.
-engine_load_error engine_error_of(const GError* error) {
-    if (error->domain == WEBKIT_NETWORK_ERROR) {
-        return error->code == WEBKIT_NETWORK_ERROR_TRANSPORT ||
-                       error->code == WEBKIT_NETWORK_ERROR_FAILED
-                   ? engine_load_error::transport
-                   : engine_load_error::other_network;
-    }
-    if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
-        error->domain == WEBKIT_MEDIA_ERROR) {
-        return engine_load_error::not_a_load;
-    }
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        return engine_load_error::cancelled;
-    }
-    if (error->domain == G_RESOLVER_ERROR) return engine_load_error::name_not_resolved;
-    if (error->domain == G_IO_ERROR) {
-        switch (error->code) {
-            case G_IO_ERROR_CONNECTION_REFUSED: return engine_load_error::refused;
-            case G_IO_ERROR_TIMED_OUT: return engine_load_error::timed_out;
-            case G_IO_ERROR_HOST_NOT_FOUND: return engine_load_error::host_not_found;
-            case G_IO_ERROR_NETWORK_UNREACHABLE:
-            case G_IO_ERROR_HOST_UNREACHABLE: return engine_load_error::unreachable;
-            case G_IO_ERROR_CONNECTION_CLOSED:  // also the broken pipe
-            case G_IO_ERROR_NOT_CONNECTED: return engine_load_error::broken_off;
-            default: return engine_load_error::other_io;
-        }
-    }
-    return engine_load_error::other;
-}
-
-// What the server answered for `uri`, as the web view kept it: the document's
-// response stays with the main resource after its load ended without a page.
-answer_without_page answer_for(WebKitWebView* web_view, const char* uri) {
-    answer_without_page answer;
-    WebKitWebResource* resource = webkit_web_view_get_main_resource(web_view);
-    WebKitURIResponse* response =
-        resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
-    const char* answered = response != nullptr ? webkit_uri_response_get_uri(response) : nullptr;
-    if (answered == nullptr || g_strcmp0(answered, uri) != 0) return answer;
-    answer.status = webkit_uri_response_get_status_code(response);
-    if (const char* type = webkit_uri_response_get_mime_type(response)) {
-        answer.content_type = type;
-        answer.type_shown = webkit_web_view_can_show_mime_type(web_view, type);
-    }
-    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
-        const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition");
-        answer.attachment = disposition != nullptr && is_attachment(disposition);
-    }
-    return answer;
-}
-
-// A server's answer to the application's top document that the failure page
-// stands in for; read from the response the engine is about to show.
-struct refused_answer {
-    failure_content content;
-    std::string address;
-    std::optional<std::chrono::seconds> server_pause;
-};
-
-// An HTTP date in any of the forms a recipient must accept, read by libsoup.
-std::optional<std::chrono::system_clock::time_point> http_date(const char* text) {
-    g_autoptr(GDateTime) date = soup_date_time_new_from_http_string(text);
-    if (date == nullptr) return std::nullopt;
-    return std::chrono::system_clock::from_time_t(g_date_time_to_unix(date));
-}
-
-// The server's answer to the application's top document, read from the
-// response the engine is about to show; nothing for any other answer.
-struct server_answer {
-    unsigned status;
-    std::optional<std::uint64_t> length;
-    refused_answer page;  // what the failure page says when it stands in for it
-};
-
-std::optional<server_answer> server_answer_of(WebKitResponsePolicyDecision* decision) {
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return {};
-    // A form's answer is left to the page: a retry would send it again as a GET.
-    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
-    const char* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
-    if (method != nullptr && g_ascii_strcasecmp(method, "GET") != 0) return {};
-    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-    const char* uri = response != nullptr ? webkit_uri_response_get_uri(response) : nullptr;
-    if (uri == nullptr) return {};
-    const auto address = whatwg::parse(uri);
-    if (!address || (address->scheme() != "http" && address->scheme() != "https")) return {};
-
-    const unsigned status = webkit_uri_response_get_status_code(response);
-    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    std::optional<std::uint64_t> length;
-    if (headers != nullptr &&
-        soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
-        length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
-    }
-    if (status < 500 || status > 599) return {};
-    const char* retry_after =
-        headers != nullptr ? soup_message_headers_get_one(headers, "Retry-After") : nullptr;
-    return server_answer{status, length,
-                         refused_answer{describe_server_error(status, uri), uri,
-                                        retry_after != nullptr
-                                            ? retry_after_pause(retry_after, http_date(retry_after),
-                                                                std::chrono::system_clock::now())
-                                            : std::nullopt}};
-}
-
-process_end process_end_of(WebKitWebProcessTerminationReason reason) {
-    switch (reason) {
-        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return process_end::asked_by_client;
-        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return process_end::memory_limit;
-        default: return process_end::crashed;
-    }
-}
-
-certificate_problems problems_of(GTlsCertificateFlags flags) {
-    certificate_problems problems = 0;
-    const auto add = [&](GTlsCertificateFlags flag, certificate_problem problem) {
-        if ((flags & flag) != 0) problems |= static_cast<certificate_problems>(problem);
-    };
-    add(G_TLS_CERTIFICATE_UNKNOWN_CA, certificate_problem::untrusted);
-    add(G_TLS_CERTIFICATE_BAD_IDENTITY, certificate_problem::wrong_name);
-    add(G_TLS_CERTIFICATE_NOT_ACTIVATED, certificate_problem::not_yet_valid);
-    add(G_TLS_CERTIFICATE_EXPIRED, certificate_problem::expired);
-    add(G_TLS_CERTIFICATE_REVOKED, certificate_problem::revoked);
-    add(G_TLS_CERTIFICATE_INSECURE, certificate_problem::weak);
-    add(G_TLS_CERTIFICATE_GENERIC_ERROR, certificate_problem::other);
-    return problems;
-}
 
 }  // namespace
 
