@@ -13,7 +13,7 @@ namespace quolvex::gtk {
 bool software_rendering_only() noexcept;
 
 // Before GTK starts: picks GTK's cairo renderer when there is no GPU, unless the
-// user chose a renderer with GSK_RENDERER.
+// user chose a renderer with GSK_RENDERER; its frames then reuse heap memory.
 void choose_toolkit_renderer() noexcept;
 
 // Turns WebKit's hardware acceleration off when there is no GPU.
