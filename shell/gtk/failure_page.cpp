@@ -274,8 +274,8 @@ private:
 
     void watch_reload() {
         stop_reload_watch();
-        reload_watch_ = g_timeout_add(static_cast<guint>(reload_patience.count()),
-                                      on_reload_watch, this);
+        reload_watch_ =
+            g_timeout_add(static_cast<guint>(reload_patience.count()), on_reload_watch, this);
     }
 
     void stop_reload_watch() {
