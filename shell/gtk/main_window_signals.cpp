@@ -5,9 +5,12 @@
 #include "capture_permission.h"
 #include "context_menu.h"
 #include "extra_mouse_buttons.h"
+#include "load_failure.h"
+#include "local_page.h"
 #include "main_window_private.h"
 #include "page_focus.h"
 #include "process_swap.h"
+#include "software_rendering.h"
 #include "spelling.h"
 #include "startup_timeline.h"
 
@@ -70,6 +73,12 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
     }
     if (window.failure_page) note_load_event(*window.failure_page, event);
     mark_startup_load_event(web_view, event);
+    if (event == WEBKIT_LOAD_FINISHED) {
+        const char* uri = webkit_web_view_get_uri(web_view);
+        if (uri != nullptr && (!is_local_page(uri) || is_failure_page(uri))) {
+            end_start_up_frame_buffers();
+        }
+    }
 }
 
 void on_web_view_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

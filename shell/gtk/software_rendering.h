@@ -16,6 +16,10 @@ bool software_rendering_only() noexcept;
 // user chose a renderer with GSK_RENDERER; its frames then reuse heap memory.
 void choose_toolkit_renderer() noexcept;
 
+// Once the start is over (a page other than the startup card has loaded): the
+// memory the start kept for its frames is given back.
+void end_start_up_frame_buffers() noexcept;
+
 // Turns WebKit's hardware acceleration off when there is no GPU.
 void choose_web_view_acceleration(WebKitSettings* settings) noexcept;
 
