@@ -21,6 +21,12 @@
 namespace quolvex::gtk {
 namespace {
 
+// Removes the main-loop source `source` names, if any, and forgets it.
+void remove_source(guint& source) noexcept {
+    if (source != 0) g_source_remove(source);
+    source = 0;
+}
+
 // Fills the failure card; false when the document is not the failure page.
 constexpr const char* fill_script = R"js(
 const card = document.querySelector('.failure-card');
@@ -278,10 +284,7 @@ private:
             g_timeout_add(static_cast<guint>(reload_patience.count()), on_reload_watch, this);
     }
 
-    void stop_reload_watch() {
-        if (reload_watch_ != 0) g_source_remove(reload_watch_);
-        reload_watch_ = 0;
-    }
+    void stop_reload_watch() { remove_source(reload_watch_); }
 
     bool network_available() const {
         return !monitor_ || g_network_monitor_get_network_available(monitor_.get());
@@ -471,15 +474,9 @@ private:
 #endif
     }
 
-    void stop_reports() {
-        if (report_timer_ != 0) g_source_remove(report_timer_);
-        report_timer_ = 0;
-    }
+    void stop_reports() { remove_source(report_timer_); }
 
-    void stop_timer() {
-        if (timer_ != 0) g_source_remove(timer_);
-        timer_ = 0;
-    }
+    void stop_timer() { remove_source(timer_); }
 
     // A document other than the failure page has committed: the failure is over.
     void forget() {
