@@ -18,7 +18,7 @@ enum class engine_load_error {
     transport,          // the engine's own transport failure, or a failure it gives no name
     other_network,      // another network error of the engine's (a bad address, a scheme)
     not_a_load,         // a refused navigation, a download, a media error
-    cancelled,          // the load was stopped
+    cancelled,          // the engine stopped the load (a stop, another navigation)
     name_not_resolved,  // the resolver's
     refused,
     timed_out,

@@ -22,6 +22,8 @@ std::optional<std::chrono::system_clock::time_point> http_date(const char* text)
 
 engine_load_error engine_error_of(const GError* error) {
     if (error->domain == WEBKIT_NETWORK_ERROR) {
+        // A stop, or a navigation that took the load's place: the engine shows nothing.
+        if (error->code == WEBKIT_NETWORK_ERROR_CANCELLED) return engine_load_error::cancelled;
         return error->code == WEBKIT_NETWORK_ERROR_TRANSPORT ||
                        error->code == WEBKIT_NETWORK_ERROR_FAILED
                    ? engine_load_error::transport
@@ -31,8 +33,11 @@ engine_load_error engine_error_of(const GError* error) {
         error->domain == WEBKIT_MEDIA_ERROR) {
         return engine_load_error::not_a_load;
     }
+    // No stop: the network layer gave the request up before an answer (seen when
+    // the server closed a kept connection as its certificate changed). Left to
+    // the engine, it would show its bare "Operation was cancelled" page for good.
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        return engine_load_error::cancelled;
+        return engine_load_error::broken_off;
     }
     if (error->domain == G_RESOLVER_ERROR) return engine_load_error::name_not_resolved;
     if (error->domain == G_IO_ERROR) {

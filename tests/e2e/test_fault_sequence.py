@@ -527,11 +527,17 @@ class FaultSequenceTest(ClientTestCase):
     def certificate_refused(self):
         """A load while the server presents a certificate the client does not trust ends on
         the client's page that says so, with «Повторить»."""
-        def refused():
+        def refused(button=None):
             page = self.failure_page()
-            return page if page is not None and page["kind"] == "certificate" else None
+            if page is None or page["kind"] != "certificate":
+                return None
+            return page if button is None or page["button"] == button else None
         page = self.watch_until(refused, CERTIFICATE_BOUND, "the certificate page")
-        self.assertEqual(page["button"], "Повторить", f"the certificate page's button: {page}")
+        if page["button"] != "Повторить":
+            # Reached by a retry (the load before it broke off): the attempt shows on
+            # the button a moment longer.
+            page = self.watch_until(lambda: refused("Повторить"), 3,
+                                    f"«Повторить» on the certificate page {page}")
         self.log.append(f"   the certificate page for {page['host']}")
 
     def press_retry(self, page):
