@@ -27,9 +27,8 @@
     status.textContent = connectingText;
   }
 
-  // The connection (and TLS) that the navigation will use is opened at once,
-  // from this page's own process: the navigation's request waits for the
-  // window's decision first.
+  // The card's pause is spent opening the connection (and TLS) that the
+  // navigation will use; nothing is requested over it before the navigation.
   try {
     var preconnect = document.createElement("link");
     preconnect.rel = "preconnect";
@@ -74,13 +73,13 @@
     status.parentNode.appendChild(retryButton);
   }
 
-  // The application is asked for at once: the request crosses the network while
-  // the card paints and shows, and the client keeps the answer back until the card
-  // has shown for its pause. replace() leaves no history entry, so going back never
-  // returns here.
-  window.location.replace(target);
-  // A target the engine cannot load leaves the page as it is, with nothing to wait for.
-  if (host) {
-    expectAnswer();
-  }
+  // Lets the local page paint once before the remote navigation starts; replace()
+  // leaves no history entry, so going back never returns here.
+  window.setTimeout(function () {
+    window.location.replace(target);
+    // A target the engine cannot load leaves the page as it is, with nothing to wait for.
+    if (host) {
+      expectAnswer();
+    }
+  }, 120);
 })();

@@ -27,8 +27,7 @@ status setup_main_window(application& app) {
         .on_navigation(make_navigation_handler(std::move(handler_copy)))
         .on_new_window(make_new_window_handler())
         .failure_page(std::move(failure_page_copy))
-        .expected_origin(std::string(app_url.value().protocol()) + "//" +
-                         std::string(app_url.value().host()));
+        .expected_host(std::string(app_url.value().hostname()));
 
     auto window = builder->build();
     if (!window) return std::move(window).error();

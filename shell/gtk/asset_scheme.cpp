@@ -5,7 +5,6 @@
 
 #include <exception>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "asset_serving.h"
@@ -19,18 +18,7 @@ namespace {
 struct scheme_state {
     std::shared_ptr<const application_context> context;
     std::string window_origin;
-    std::string origin_ahead;  // read and written on the main thread only
 };
-
-constexpr char scheme_state_key[] = "quolvex-asset-scheme";
-
-// The startup page's own address, as the window loads it.
-bool is_startup_document(std::string_view uri) {
-    const std::string_view origin = local_page_origin;
-    if (!uri.starts_with(origin)) return false;
-    const std::string_view path = uri.substr(origin.size());
-    return path.empty() || path == "/" || path == "/index.html";
-}
 
 // One request in flight. The worker fills `response`; the main thread reads it.
 struct request_job {
@@ -38,7 +26,6 @@ struct request_job {
     std::string uri;
     std::shared_ptr<const application_context> context;
     std::string window_origin;
-    std::string origin_ahead;  // for the startup page alone
     asset_response response;
 };
 
@@ -77,11 +64,6 @@ void on_request_served(GObject* /*source*/, GAsyncResult* outcome, gpointer /*da
         }
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    if (!job->origin_ahead.empty() && response.status == 200) {
-        // Read with the document's answer, well before the page's script runs.
-        const std::string link = "<" + job->origin_ahead + ">; rel=preconnect";
-        soup_message_headers_append(headers, "link", link.c_str());
-    }
     soup_message_headers_append(headers, "content-length", std::to_string(length).c_str());
     webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(job->request.get(), answer.get());
@@ -96,9 +78,7 @@ void on_asset_scheme_request(WebKitURISchemeRequest* request, gpointer data) noe
                               uri != nullptr ? uri : "",
                               state->context,
                               state->window_origin,
-                              {},
                               {}};
-        if (is_startup_document(job->uri)) job->origin_ahead = state->origin_ahead;
     } catch (const std::exception& failure) {
         g_autoptr(GError) error =
             g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, failure.what());
@@ -118,18 +98,10 @@ void register_asset_scheme(WebKitWebContext* web_context,
                            std::shared_ptr<const application_context> context,
                            std::string window_origin) {
     const std::string scheme(local_page_scheme);
-    auto* state = new scheme_state{std::move(context), std::move(window_origin), {}};
+    auto* state = new scheme_state{std::move(context), std::move(window_origin)};
     webkit_web_context_register_uri_scheme(
         web_context, scheme.c_str(), on_asset_scheme_request, state,
         [](gpointer p) { delete static_cast<scheme_state*>(p); });
-    // Borrowed: the context owns the state through its handler.
-    g_object_set_data(G_OBJECT(web_context), scheme_state_key, state);
-}
-
-void announce_origin_ahead(WebKitWebContext* web_context, std::string origin) {
-    auto* state =
-        static_cast<scheme_state*>(g_object_get_data(G_OBJECT(web_context), scheme_state_key));
-    if (state != nullptr) state->origin_ahead = std::move(origin);
 }
 
 }  // namespace quolvex::gtk

@@ -22,9 +22,4 @@ void register_asset_scheme(WebKitWebContext* web_context,
                            std::shared_ptr<const application_context> context,
                            std::string window_origin);
 
-// The startup page's answer names `origin` as one to connect to ahead (a Link
-// header with "preconnect"), which the engine reads before the page's own
-// files have loaded. Call on the main thread, before the first page loads.
-void announce_origin_ahead(WebKitWebContext* web_context, std::string origin);
-
 }  // namespace quolvex::gtk

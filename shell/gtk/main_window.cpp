@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "asset_scheme.h"
 #include "gobject_ptr.h"
 #include "local_page.h"
 #include "main_window_private.h"
@@ -26,15 +25,9 @@ std::string first_address(const std::string& first_page) {
 }
 
 // The startup page shows for a few hundred milliseconds before it hands over;
-// the name is resolved meanwhile, and the startup page's answer has the engine
-// connect there as it arrives. An address needs no lookup.
-void reach_ahead(WebKitNetworkSession* session, WebKitWebContext* web_context,
-                 const std::string& origin) {
-    const auto parsed = whatwg::parse(origin);
-    if (!parsed || !parsed->has_host()) return;
-    announce_origin_ahead(web_context, origin);
-    const std::string host(parsed->hostname());
-    if (host.front() == '[' || g_hostname_is_ip_address(host.c_str())) return;
+// the name is resolved meanwhile. An address needs no lookup.
+void look_up_early(WebKitNetworkSession* session, const std::string& host) {
+    if (host.empty() || host.front() == '[' || g_hostname_is_ip_address(host.c_str())) return;
     webkit_network_session_prefetch_dns(session, host.c_str());
 }
 
@@ -100,8 +93,8 @@ public:
         return *this;
     }
 
-    window_builder& expected_origin(std::string origin) override {
-        expected_origin_ = std::move(origin);
+    window_builder& expected_host(std::string host) override {
+        expected_host_ = std::move(host);
         return *this;
     }
 
@@ -109,7 +102,7 @@ public:
         auto session = persistent_network_session(context_->config.identifier);
         if (!session) return std::move(session).error();
         unkept_data_folder_ = unwritable_data_folder(context_->config.identifier);
-        reach_ahead(session.value().get(), web_context_, expected_origin_);
+        look_up_early(session.value().get(), expected_host_);
         auto content = user_content();
         auto web_view = create_web_view(session.value().get(), content.get());
         if (!web_view) return std::move(web_view).error();
@@ -208,7 +201,7 @@ private:
     std::vector<script_entry> scripts_;
     std::optional<whatwg::url> failure_page_app_url_;
     std::vector<std::string> top_frame_patterns_;
-    std::string expected_origin_;
+    std::string expected_host_;
     std::optional<std::string> unkept_data_folder_;
     navigation_handler on_navigation_;
     new_window_handler on_new_window_;

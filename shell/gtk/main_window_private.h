@@ -21,7 +21,6 @@
 #include "navigation_policy.h"
 #include "outside_drops.h"
 #include "page_bridge.h"
-#include "startup_pause.h"
 #include "window_shell.h"
 #include "zoom.h"
 
@@ -53,7 +52,6 @@ struct main_window {
     page_bridge bridge;  // the page's invocations of the client's commands
     navigation_policy_state navigation;
     failure_page_ptr failure_page;       // when the window shows the client's failure page
-    startup_pause card_pause;            // the startup card's pause, spent on the request
     capture_prompt_gate capture_gate;    // the web view's camera and microphone prompts
     std::optional<zoom_state> zoom;      // when the zoom keys are on
     std::optional<drop_guard> drops;     // once the window holds the web view

@@ -134,20 +134,18 @@ class StartupCard(ClientTestCase):
         wait_until(card_painted, timeout=20, interval=0.5, what="the startup card")
         self.assertTrue(client.running())
 
-    def test_the_app_is_asked_for_while_the_card_shows_and_once(self):
+    def test_the_connection_opens_while_the_card_shows_and_the_page_is_asked_for_once(self):
         self.server.page("/", "<!doctype html><title>App</title>" +
                          self.server.report_script("{kind: 'shown'}"))
         client = self.start(url=self.server.origin + "/")
         self.server.wait_report(timeout=45, what="the app page")
         with self.server._lock:
-            requests = list(zip(self.server.requests, self.server.arrived))
-        gets = [at for request, at in requests if request == ("GET", "/")]
-        reported = [at for request, at in requests if request[0] == "POST"]
+            accepted, arrived = list(self.server.accepted), list(self.server.arrived)
+            gets = [r for r in self.server.requests if r == ("GET", "/")]
         self.assertEqual(len(gets), 1, "the app's document was asked for more than once")
-        # Asked for as the card appears, its answer is held back until the card has shown
-        # for its pause: the app page, which reports as it is parsed, comes that much
-        # after its request even on loopback.
-        self.assertGreater(reported[0] - gets[0], 0.1, "the card's pause was cut short")
+        # Opened as the card appears, ahead of the navigation after its pause; a
+        # connection opened for the request itself carries it within a millisecond.
+        self.assertLess(accepted[0], arrived[0] - 0.03, "no connection ahead of the request")
         self.assertTrue(client.running())
 
 
