@@ -39,8 +39,8 @@
   }
 
   // A server that accepts the connection and never answers would leave the card
-  // as it is for as long as the engine waits: after a while the card says so and
-  // offers to start over, while the load under way goes on.
+  // as it is for as long as the engine waits: after a while the card says so,
+  // asks again and offers to start over.
   var patience = 8000;
   var silenceTimer = 0;
   var retryButton = null;
@@ -71,6 +71,11 @@
       window.location.replace(target);
     });
     status.parentNode.appendChild(retryButton);
+    // The engine paints no page while a navigation from it waits in the page's own
+    // process, as the first one does: the card would say nothing on screen. Asked
+    // again, the request goes from a process of its own and the card shows.
+    window.stop();
+    window.location.replace(target);
   }
 
   // Lets the local page paint once before the remote navigation starts; replace()

@@ -21,6 +21,7 @@
 #include "navigation_policy.h"
 #include "outside_drops.h"
 #include "page_bridge.h"
+#include "process_swap.h"
 #include "window_shell.h"
 #include "zoom.h"
 
@@ -57,7 +58,8 @@ struct main_window {
     std::optional<drop_guard> drops;     // once the window holds the web view
     leave_guard leaving;                 // closing and quitting ask the page first
     held_keys keys;                      // held down: their repeats run no command
-    bool process_swap_restored = false;  // once the application's first page committed
+    // off for the application's first navigation alone
+    startup_process process_swap = startup_process::loading_startup_page;
 };
 
 // What the window's widgets around the web view are made from.

@@ -71,8 +71,8 @@ gboolean on_web_view_load_failed_with_tls_errors(WebKitWebView*, const char* uri
 void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
                               gpointer data) noexcept {
     main_window& window = window_of(data);
-    if (!window.process_swap_restored) {
-        window.process_swap_restored = restore_process_swap_on_commit(web_view, event);
+    if (window.process_swap != startup_process::swapping) {
+        window.process_swap = follow_startup_process(web_view, event, window.process_swap);
     }
     if (window.failure_page) note_load_event(*window.failure_page, event);
     mark_startup_load_event(web_view, event);

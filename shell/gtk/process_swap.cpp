@@ -1,7 +1,5 @@
 #include "process_swap.h"
 
-#include "local_page.h"
-
 namespace quolvex::gtk {
 namespace {
 
@@ -23,19 +21,26 @@ void set_process_swap(WebKitWebView* web_view, bool enabled) noexcept {
 // process from nothing at every start, about 0.65 s before the application's
 // request went out, and kept the startup page's process alive beside it. The
 // built-in pages hold nothing the application must be kept from.
-//
-// Once the application is shown the swap is needed again: without it, a link
-// on the application's host that its server redirected to another host was
-// neither followed nor handed over to the browser.
 void share_startup_process(WebKitWebView* web_view) noexcept { set_process_swap(web_view, false); }
 
-bool restore_process_swap_on_commit(WebKitWebView* web_view, WebKitLoadEvent event) noexcept {
-    if (event != WEBKIT_LOAD_COMMITTED) return false;
-    // A commit without an address yet tells nothing: the next one is waited for.
-    const char* uri = webkit_web_view_get_uri(web_view);
-    if (uri == nullptr || is_local_page(uri)) return false;
-    set_process_swap(web_view, true);
-    return true;
+// The swap is needed again as soon as that first navigation is under way. The
+// engine no longer paints a page from the start of a navigation in its own
+// process: without the swap, the startup card whose server keeps silent, or a
+// failure page whose attempt waits, would stand still on screen whatever it
+// says. And without it, a link on the application's host that its server
+// redirected to another host was neither followed nor handed over.
+startup_process follow_startup_process(WebKitWebView* web_view, WebKitLoadEvent event,
+                                       startup_process now) noexcept {
+    switch (now) {
+        case startup_process::loading_startup_page:
+            return event == WEBKIT_LOAD_COMMITTED ? startup_process::startup_page_shown : now;
+        case startup_process::startup_page_shown:
+            if (event != WEBKIT_LOAD_STARTED) return now;
+            set_process_swap(web_view, true);
+            return startup_process::swapping;
+        case startup_process::swapping: break;
+    }
+    return now;
 }
 
 }  // namespace quolvex::gtk

@@ -10,9 +10,14 @@ namespace quolvex::gtk {
 // before the web view's first load.
 void share_startup_process(WebKitWebView* web_view) noexcept;
 
-// The web view's `load-changed`: from the application's first commit on, the
-// engine swaps processes on cross-site navigations again. True once it does;
-// later events need not be passed on.
-bool restore_process_swap_on_commit(WebKitWebView* web_view, WebKitLoadEvent event) noexcept;
+// Where the start stands for the process swap.
+enum class startup_process { loading_startup_page, startup_page_shown, swapping };
+
+// The web view's `load-changed`: once the application's first navigation has
+// started from the startup page, the engine swaps processes on cross-site
+// navigations again. Returns the new state; at `swapping` later events need not
+// be passed on.
+startup_process follow_startup_process(WebKitWebView* web_view, WebKitLoadEvent event,
+                                       startup_process now) noexcept;
 
 }  // namespace quolvex::gtk

@@ -7,6 +7,7 @@ import os
 import re
 import socket
 import signal
+import subprocess
 import tempfile
 import email.utils
 import sys
@@ -332,15 +333,16 @@ class FailurePageActivityTest(ClientTestCase):
         self.assertEqual(len(shown(self.server, "/")), 1)
 
     def test_the_startup_card_says_when_the_server_keeps_silent(self):
-        # The server takes the request and answers only after 13 s.
+        # The server takes each request and answers only after 10 s.
         self.server.page("/", APP)
-        self.server.delays["/"] = 13
+        self.server.delays["/"] = 10
         client = self.start(url=self.server.origin + "/", env=REPORTING)
-        client.wait_window(timeout=45)
+        window = client.wait_window(timeout=45)
         connecting = wait_until(lambda: self.now_reports(client, "startup"), timeout=20,
                                 what="the startup card")[0]
         self.assertEqual(connecting["status"], f"Подключаемся к 127.0.0.1:{self.server.port}…")
         self.assertIsNone(connecting["button"])
+        dark_before = dark_pixels(client.screenshot(window, "card-connecting.png"))
         silent = wait_until(lambda: [r for r in self.now_reports(client, "startup") if r["button"]],
                             timeout=20, what="the card on a silent server")[0]
         self.assertEqual(silent["status"],
@@ -348,10 +350,22 @@ class FailurePageActivityTest(ClientTestCase):
         self.assertEqual(silent["button"], "Повторить")
         waited = time.monotonic() - self.server.arrivals("/")[0]
         self.assertTrue(6.0 <= waited <= 12.0, waited)
-        # The load under way was never stopped: its answer brings the app.
-        self.server.wait_report(lambda f: f["kind"] == "history", timeout=20, what="the app")
-        self.assertEqual(len(self.server.arrivals("/")), 1)
+        # On screen too, not only in the page: the button is drawn in the brand mark's
+        # colour, beside it.
+        wait_until(lambda: dark_pixels(client.screenshot(window, "card-silent.png")) >
+                   dark_before + 1000, timeout=5, interval=0.5, what="the button on screen")
+        # Asked again at that moment, from a process that leaves the card painted: the
+        # second answer brings the app.
+        self.server.wait_report(lambda f: f["kind"] == "history", timeout=30, what="the app")
+        self.assertEqual(len(self.server.arrivals("/")), 2)
         self.assertEqual(client.stdout_lines("failure-page"), [])
+
+
+def dark_pixels(path):
+    """The pixels of the brand mark's colour (#17191D) in a screenshot."""
+    histogram = subprocess.run(["convert", path, "-format", "%c", "histogram:info:-"],
+                               capture_output=True, text=True, timeout=30).stdout.upper()
+    return sum(int(line.split(":")[0]) for line in histogram.splitlines() if "#17191D" in line)
 
 
 SPELLINGS = ["quolvex://localhost/failure.html", "quolvex://localhost/failure.html/",
