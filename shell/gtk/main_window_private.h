@@ -52,12 +52,12 @@ struct main_window {
     gulong bridge_handler = 0;
     page_bridge bridge;  // the page's invocations of the client's commands
     navigation_policy_state navigation;
-    failure_page_ptr failure_page;       // when the window shows the client's failure page
-    capture_prompt_gate capture_gate;    // the web view's camera and microphone prompts
-    std::optional<zoom_state> zoom;      // when the zoom keys are on
-    std::optional<drop_guard> drops;     // once the window holds the web view
-    leave_guard leaving;                 // closing and quitting ask the page first
-    held_keys keys;                      // held down: their repeats run no command
+    failure_page_ptr failure_page;     // when the window shows the client's failure page
+    capture_prompt_gate capture_gate;  // the web view's camera and microphone prompts
+    std::optional<zoom_state> zoom;    // when the zoom keys are on
+    std::optional<drop_guard> drops;   // once the window holds the web view
+    leave_guard leaving;               // closing and quitting ask the page first
+    held_keys keys;                    // held down: their repeats run no command
     // off for the application's first navigation alone
     startup_process process_swap = startup_process::loading_startup_page;
 };
