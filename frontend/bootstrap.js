@@ -44,6 +44,7 @@
   var patience = 8000;
   var silenceTimer = 0;
   var retryButton = null;
+  var askedAgain = false;
 
   function expectAnswer() {
     window.clearTimeout(silenceTimer);
@@ -73,9 +74,13 @@
     status.parentNode.appendChild(retryButton);
     // The engine paints no page while a navigation from it waits in the page's own
     // process, as the first one does: the card would say nothing on screen. Asked
-    // again, the request goes from a process of its own and the card shows.
-    window.stop();
-    window.location.replace(target);
+    // again, the request goes from a process of its own and the card shows. Later
+    // requests start there already and are left to run.
+    if (!askedAgain) {
+      askedAgain = true;
+      window.stop();
+      window.location.replace(target);
+    }
   }
 
   // Lets the local page paint once before the remote navigation starts; replace()
