@@ -187,8 +187,6 @@ std::chrono::seconds retry_delay(unsigned attempt) noexcept {
     return std::chrono::seconds(std::min(2u << attempt, longest));
 }
 
-namespace {
-
 std::optional<std::string> application_address(std::string_view address,
                                                const whatwg::url& app_url) {
     const auto parsed = whatwg::parse(address);
@@ -198,8 +196,6 @@ std::optional<std::string> application_address(std::string_view address,
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::string retry_target(std::string_view failed_address, const whatwg::url& app_url) {
     return application_address(failed_address, app_url).value_or(std::string(app_url.href()));

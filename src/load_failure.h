@@ -114,6 +114,11 @@ bool retries_by_itself(failure_kind kind) noexcept;
 // of its server; each retry is one request.
 std::chrono::seconds retry_delay(unsigned attempt) noexcept;
 
+// `address` as a page of the application at `app_url`, under its scheme; nothing
+// for any other address.
+std::optional<std::string> application_address(std::string_view address,
+                                               const whatwg::url& app_url);
+
 // What a retry loads: the address that failed when it is a page of the
 // application's host under its scheme, otherwise the application URL.
 std::string retry_target(std::string_view failed_address, const whatwg::url& app_url);

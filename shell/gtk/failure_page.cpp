@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "dev_settings.h"
 #include "engine_reports.h"
@@ -193,6 +194,22 @@ public:
         }
     }
 
+    void navigation_requested(WebKitNavigationPolicyDecision* decision) noexcept {
+        try {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(decision);
+            WebKitURIRequest* request =
+                action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+            const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+            const char* method =
+                request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
+            requested_get_ =
+                uri != nullptr && g_strcmp0(method, "GET") == 0 ? std::string(uri) : std::string();
+        } catch (...) {
+            requested_get_.clear();
+        }
+    }
+
     void load_changed(WebKitLoadEvent event) noexcept {
         try {
             const char* uri = webkit_web_view_get_uri(web_view_);
@@ -201,8 +218,15 @@ public:
                 case WEBKIT_LOAD_STARTED:
                     // An attempt is under way; its failure schedules the next one.
                     stop_timer();
+                    // The engine names a link's load only once it commits: it is the
+                    // navigation asked about last. A form's leaves none to load again.
+                    pending_ = std::exchange(requested_get_, std::string());
+                    break;
+                case WEBKIT_LOAD_REDIRECTED:
+                    if (!pending_.empty()) pending_ = address;
                     break;
                 case WEBKIT_LOAD_COMMITTED:
+                    pending_.clear();
                     stop_reload_watch();
                     refused_.reset();
                     committed_ = address;
@@ -210,6 +234,7 @@ public:
                     if (!failure_page_committed_) forget();
                     break;
                 case WEBKIT_LOAD_FINISHED:
+                    pending_.clear();  // committed, or failed
                     if (failure_page_committed_ && is_failure_page(address)) page_ready();
                     if (unchecked_ && unchecked_->address == address) check_body();
                     if (report_ && is_local_page(address)) start_reports();
@@ -224,19 +249,30 @@ public:
         try {
             const recovery answer = crashes_.answer(process_end_of(reason), failure_page_committed_,
                                                     crash_limit::clock::now());
+            // A link of the application's under way is what the user asked for
+            // last, not the page it was leaving.
+            const auto link =
+                is_local_page(committed_)
+                    ? std::nullopt
+                    : application_address(std::exchange(pending_, std::string()), app_url_);
+            const bool link_under_way = link.has_value();
+            const std::string page = link.value_or(committed_);
             switch (answer.what) {
                 case recovery::action::nothing: break;
                 case recovery::action::reload:
-                    webkit_web_view_reload(web_view_);
+                    reloading_ = page;
+                    if (link_under_way) {
+                        webkit_web_view_load_uri(web_view_, page.c_str());
+                    } else {
+                        webkit_web_view_reload(web_view_);
+                    }
                     // The view is empty until the reload commits: a slow server
                     // gets the failure page in the meantime.
-                    if (!is_local_page(committed_)) watch_reload();
+                    if (!is_local_page(page)) watch_reload();
                     break;
-                case recovery::action::show_failure_page: {
-                    const std::string page = committed_;
+                case recovery::action::show_failure_page:
                     show(describe_stopped_page(answer.reason, page), page);
                     break;
-                }
             }
         } catch (...) {
             webkit_web_view_reload(web_view_);
@@ -271,7 +307,7 @@ private:
         auto& self = *static_cast<failure_page_controller*>(data);
         self.reload_watch_ = 0;
         try {
-            const std::string page = self.committed_;
+            const std::string page = self.reloading_;
             self.show(describe_reloading_page(page), page);
         } catch (...) {
         }
@@ -504,6 +540,9 @@ private:
     std::string target_;
     unsigned attempt_ = 0;
     std::string committed_;
+    std::string requested_get_;  // the latest navigation asked about, when a GET
+    std::string pending_;        // the top frame's GET under way, not yet committed
+    std::string reloading_;      // what the reload after a crash brings back
     bool failure_page_committed_ = false;
     crash_recovery crashes_;
     bool report_ = false;
@@ -536,6 +575,11 @@ void show_redirect_away(failure_page_controller& page, const char* failing_uri,
 void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
                               GTlsCertificateFlags errors) noexcept {
     page.load_failed_with_tls_errors(failing_uri, errors);
+}
+
+void note_navigation_request(failure_page_controller& page,
+                             WebKitNavigationPolicyDecision* decision) noexcept {
+    page.navigation_requested(decision);
 }
 
 void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept {

@@ -39,6 +39,11 @@ void show_redirect_away(failure_page_controller& page, const char* failing_uri,
                         std::string_view target) noexcept;
 void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
                               GTlsCertificateFlags errors) noexcept;
+// A navigation the engine asks about: should the page's process end while a GET
+// of the top frame is under way, that address is loaded again, not the page
+// shown before it.
+void note_navigation_request(failure_page_controller& page,
+                             WebKitNavigationPolicyDecision* decision) noexcept;
 void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept;
 void recover_from_process_end(failure_page_controller& page,
                               WebKitWebProcessTerminationReason reason) noexcept;

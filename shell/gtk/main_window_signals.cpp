@@ -22,6 +22,9 @@ main_window& window_of(gpointer data) { return *static_cast<main_window*>(data);
 gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data) noexcept {
     main_window& window = window_of(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && window.failure_page) {
+        note_navigation_request(*window.failure_page, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    }
     // A server that is not working answers with an error, not with the app's page.
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && window.failure_page &&
         refuse_gateway_failure(*window.failure_page, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {

@@ -313,6 +313,25 @@ class FailurePageActivityTest(ClientTestCase):
                    what="the app back after the crash")
         self.assertEqual(len(client.windows()), 1)
 
+    def test_a_crash_while_a_link_waits_for_its_answer_brings_the_linked_page(self):
+        # The whole page is the link.
+        self.server.page("/", page("Start", '<a href="/next" style="position:fixed;inset:0">'
+                                            'Next</a>'))
+        self.server.page("/next", page("Next"), headers={"Cache-Control": "no-store"})
+        self.server.delays["/next"] = 4
+        client = self.start(url=self.server.origin + "/", env=REPORTING)
+        window = client.wait_window(timeout=45)
+        start = wait_until(lambda: shown(self.server, "/"), timeout=45, what="the page")[0]
+        processes = settled_web_processes(client.client_pid() or client.process.pid)
+        client.click(window, start["width"] / 2, start["height"] / 2,
+                     (start["width"], start["height"]))
+        wait_until(lambda: self.server.arrivals("/next"), timeout=10, what="the link's request")
+        for pid in processes:
+            os.kill(pid, signal.SIGKILL)
+        # The page the user asked for comes, not the one that showed when the process ended.
+        wait_until(lambda: shown(self.server, "/next"), timeout=20, what="the linked page")
+        self.assertEqual(len(shown(self.server, "/")), 1)
+
     def test_the_startup_card_says_when_the_server_keeps_silent(self):
         # The server takes each request and answers only after 10 s.
         self.server.page("/", APP)
