@@ -39,9 +39,9 @@ void show_redirect_away(failure_page_controller& page, const char* failing_uri,
                         std::string_view target) noexcept;
 void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
                               GTlsCertificateFlags errors) noexcept;
-// A navigation the engine asks about: should the page's process end while a GET
-// of the top frame is under way, that address is loaded again, not the page
-// shown before it.
+// A navigation the engine asks about: should the page's process end while the
+// top frame's GET of an application page is under way, that page is loaded
+// again, not the one shown before it.
 void note_navigation_request(failure_page_controller& page,
                              WebKitNavigationPolicyDecision* decision) noexcept;
 void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept;
