@@ -255,13 +255,12 @@ public:
                 is_local_page(committed_)
                     ? std::nullopt
                     : application_address(std::exchange(pending_, std::string()), app_url_);
-            const bool link_under_way = link.has_value();
             const std::string page = link.value_or(committed_);
             switch (answer.what) {
                 case recovery::action::nothing: break;
                 case recovery::action::reload:
                     reloading_ = page;
-                    if (link_under_way) {
+                    if (link) {
                         webkit_web_view_load_uri(web_view_, page.c_str());
                     } else {
                         webkit_web_view_reload(web_view_);
