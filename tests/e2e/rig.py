@@ -772,8 +772,17 @@ class Client:
         # Found by name: under a leftover /.flatpak-info GTK sets no _NET_WM_PID. Only
         # windows made since this client started count, so that one that a previous
         # scenario's client has not yet taken down does not stand in for it.
-        output = self.xdotool("search", "--all", "--onlyvisible", "--name", title, check=False)
-        return [line for line in output.split() if line and line not in self._windows_before]
+        # A search has been seen to find nothing once while the client was up and showing
+        # its page: it is asked again, briefly, before the answer is none.
+        for attempt in range(3):
+            if attempt:
+                time.sleep(0.2)
+            output = self.xdotool("search", "--all", "--onlyvisible", "--name", title,
+                                  check=False)
+            found = [line for line in output.split() if line and line not in self._windows_before]
+            if found:
+                return found
+        return found
 
     def _all_windows(self):
         completed = subprocess.run(["xdotool", "search", "--all", "--name", ""],
