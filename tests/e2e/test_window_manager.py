@@ -224,7 +224,10 @@ class ManagedWindow(ClientTestCase):
         # Titles: the product name, File, Edit, View, Window, Help. A window just
         # restored from the icon may not have drawn its bar yet: look until it has.
         def titles_drawn():
-            path = client.screenshot(window, "menu-bar.png")
+            try:
+                path = client.screenshot(window, "menu-bar.png")
+            except subprocess.CalledProcessError:
+                return None  # not viewable yet either
             found = spans(dark_columns(path, (0, 0, 600, bar)), gap=8)
             return found if len(found) == 6 else None
         titles = wait_until(titles_drawn, timeout=10, interval=0.3, what="the menu titles drawn")
