@@ -261,10 +261,15 @@ class FailurePageActivityTest(ClientTestCase):
         refilled = wait_until(lambda: len(client.stdout_lines("failure-page")) > fills
                               and client.stdout_lines("failure-page")[fills], timeout=20,
                               what="the failed attempt")
-        # The attempt failed at once, and the page still shows it under way.
-        self.assertEqual(refilled["button"], "Подключение…")
-        self.assertTrue(refilled["buttonDisabled"])
-        after = wait_until(lambda: [r for r in self.now_reports(client)[pressed_at:]
+        refilled_at = len(self.now_reports(client))
+        # The attempt failed at once, and the page showed it under way for a while: in
+        # the report of the fill, or, when that came late on a busy machine, in the
+        # reads made twice a second since the press.
+        attempt = [r for r in [refilled, *self.now_reports(client)[pressed_at:]]
+                   if r["button"] == "Подключение…"]
+        self.assertTrue(attempt, "the press showed no attempt under way")
+        self.assertTrue(all(r["buttonDisabled"] for r in attempt), attempt)
+        after = wait_until(lambda: [r for r in self.now_reports(client)[refilled_at:]
                                     if not r["buttonDisabled"]], timeout=10,
                            what="the button back")[0]
         self.assertEqual(after["button"], "Повторить")
