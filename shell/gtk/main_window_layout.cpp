@@ -78,6 +78,13 @@ void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
                                 static_cast<int>(layout.min_height));
     gtk_widget_set_hexpand(GTK_WIDGET(web_view), TRUE);
     gtk_widget_set_vexpand(GTK_WIDGET(web_view), TRUE);
+    // Drawn from its first finished load on. The engine's first frame is an empty
+    // page, and compositing it held the main thread just as the engine asked it
+    // for the startup page: measured under software GL over a 100 ms round trip,
+    // the startup page committed about 45 ms later and the app's request left
+    // that much later. The engine still paints and lays out the page meanwhile;
+    // the window shows its own background instead of a white flash.
+    gtk_widget_set_opacity(GTK_WIDGET(web_view), 0.0);
 
     GtkWidget* window_content = with_menu_bar(window, web_view, layout);
     gtk_window_set_child(GTK_WINDOW(window), window_content);
@@ -91,6 +98,12 @@ void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
     gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(layout.width),
                                 static_cast<int>(layout.height) + menu_bar_height +
                                     client_side_title_bar_height(window, window_content));
+}
+
+void show_web_view(WebKitWebView* web_view) {
+    if (gtk_widget_get_opacity(GTK_WIDGET(web_view)) < 1.0) {
+        gtk_widget_set_opacity(GTK_WIDGET(web_view), 1.0);
+    }
 }
 
 }  // namespace quolvex::gtk

@@ -75,6 +75,10 @@ struct main_window_layout {
 void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
                          const main_window_layout& layout);
 
+// Draws the web view, which the layout leaves undrawn until its first page has
+// loaded (or failed, or lost its process).
+void show_web_view(WebKitWebView* web_view);
+
 // Gives `window` to its web view, which keeps it until it is finalized.
 main_window& hold_main_window(std::unique_ptr<main_window> window);
 

@@ -77,6 +77,8 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
     if (window.failure_page) note_load_event(*window.failure_page, event);
     mark_startup_load_event(web_view, event);
     if (event == WEBKIT_LOAD_FINISHED) {
+        // A failed load finishes too.
+        show_web_view(web_view);
         const char* uri = webkit_web_view_get_uri(web_view);
         if (uri != nullptr && (!is_local_page(uri) || is_failure_page(uri))) {
             end_start_up_frame_buffers();
