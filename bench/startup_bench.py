@@ -956,6 +956,18 @@ def report(args, samples, load_before, fresh, idle):
         f"{'met' if load_ratio <= 1 else 'missed'}",
         f"- total PSS ≤ 0.65 × MiniBrowser: {pss_ratio:.2f} — {'met' if pss_ratio <= 0.65 else 'missed'}",
     ]
+    # Three decimals: at parity, two would print a ratio just above 1 as 1.00.
+    for key, name in (("link_load", "app page load event over a 100 ms round trip, http (dev)"),
+                      ("tls_load", "the same over https (release)")):
+        if key in c[0]:
+            ratio = median_of(samples, "client", key) / median_of(samples, "minibrowser", key)
+            lines.append(f"- {name}, card included, ratio ≤ 1.00: {ratio:.3f} (median per pair "
+                         f"{statistics.median(ratios(key)):.3f}) — {'met' if ratio <= 1 else 'missed'}")
+    if idle["client"] and idle["minibrowser"]:
+        at_rest = (statistics.median(i["idle_total"] for i in idle["client"]) /
+                   max(statistics.median(i["idle_total"] for i in idle["minibrowser"]), 1e-9))
+        lines.append(f"- CPU at rest of the process tree, ratio ≤ 1.00: {at_rest:.2f} — "
+                     f"{'met' if at_rest <= 1 else 'missed'}")
     decisions = navigation_figures(args.hot_json)
     if decisions:
         slowest, allocations = decisions

@@ -82,7 +82,7 @@ void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
     // page, and compositing it held the main thread just as the engine asked it
     // for the startup page: measured under software GL over a 100 ms round trip,
     // the startup page committed about 45 ms later and the app's request left
-    // that much later. The engine still paints and lays out the page meanwhile;
+    // 25-60 ms later. The engine still paints and lays out the page meanwhile;
     // the window shows its own background instead of a white flash.
     gtk_widget_set_opacity(GTK_WIDGET(web_view), 0.0);
 

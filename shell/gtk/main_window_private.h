@@ -75,8 +75,8 @@ struct main_window_layout {
 void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
                          const main_window_layout& layout);
 
-// Draws the web view, which the layout leaves undrawn until its first page has
-// loaded (or failed, or lost its process).
+// Draws the web view, which the layout leaves undrawn until its first load has
+// finished (a failed load finishes too).
 void show_web_view(WebKitWebView* web_view);
 
 // Gives `window` to its web view, which keeps it until it is finalized.
