@@ -903,13 +903,15 @@ def report(args, samples, load_before, fresh, idle):
                          f"{ratio_text([a[key] / b[key] for a, b in zip(fc, fm)])} |")
         fresh_row("exec → GET /", "get")
         fresh_row("exec → app page load event", "load")
+    at_rest = None
     if idle["client"]:
         ic, im = idle["client"], idle["minibrowser"]
         ctotal = statistics.median(r["idle_total"] for r in ic)
         mtotal = statistics.median(r["idle_total"] for r in im)
+        at_rest = ctotal / max(mtotal, 1e-9)
         lines.append(f"| CPU at rest, static page, {args.idle_seconds:g} s from {SETTLE:g} s after "
                      f"load (process tree) | dev | {ctotal:.0f} ms/min | {mtotal:.0f} ms/min | "
-                     f"{ctotal / max(mtotal, 1e-9):.2f} | "
+                     f"{at_rest:.2f} | "
                      f"{ratio_text([a['idle_total'] / max(b['idle_total'], 1e-9) for a, b in zip(ic, im)])} |")
         for name in sorted(set().union(*(r["idle_processes"] for r in ic + im))):
             cm = statistics.median(r["idle_processes"].get(name, 0.0) for r in ic)
@@ -963,9 +965,7 @@ def report(args, samples, load_before, fresh, idle):
             ratio = median_of(samples, "client", key) / median_of(samples, "minibrowser", key)
             lines.append(f"- {name}, card included, ratio ≤ 1.00: {ratio:.3f} (median per pair "
                          f"{statistics.median(ratios(key)):.3f}) — {'met' if ratio <= 1 else 'missed'}")
-    if idle["client"] and idle["minibrowser"]:
-        at_rest = (statistics.median(i["idle_total"] for i in idle["client"]) /
-                   max(statistics.median(i["idle_total"] for i in idle["minibrowser"]), 1e-9))
+    if at_rest is not None:
         lines.append(f"- CPU at rest of the process tree, ratio ≤ 1.00: {at_rest:.2f} — "
                      f"{'met' if at_rest <= 1 else 'missed'}")
     decisions = navigation_figures(args.hot_json)

@@ -100,10 +100,7 @@ void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
                                     client_side_title_bar_height(window, window_content));
 }
 
-void show_web_view(WebKitWebView* web_view) {
-    if (gtk_widget_get_opacity(GTK_WIDGET(web_view)) < 1.0) {
-        gtk_widget_set_opacity(GTK_WIDGET(web_view), 1.0);
-    }
-}
+// GTK ignores an opacity the widget already has: every later load costs nothing.
+void show_web_view(WebKitWebView* web_view) { gtk_widget_set_opacity(GTK_WIDGET(web_view), 1.0); }
 
 }  // namespace quolvex::gtk
