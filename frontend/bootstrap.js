@@ -27,17 +27,6 @@
     status.textContent = connectingText;
   }
 
-  // The card's pause is spent opening the connection (and TLS) that the
-  // navigation will use; nothing is requested over it before the navigation.
-  try {
-    var preconnect = document.createElement("link");
-    preconnect.rel = "preconnect";
-    preconnect.href = new URL(target).origin;
-    document.head.appendChild(preconnect);
-  } catch (error) {
-    // Without it the navigation opens its own connection.
-  }
-
   // A server that accepts the connection and never answers would leave the card
   // as it is for as long as the engine waits: after a while the card says so,
   // asks again and offers to start over.

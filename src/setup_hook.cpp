@@ -12,6 +12,7 @@ status setup_main_window(application& app) {
 
     whatwg::url handler_copy = app_url.value();
     whatwg::url failure_page_copy = app_url.value();
+    whatwg::url destination_copy = app_url.value();
 
     auto script = initialization_script(app_url.value());
     if (!script) return std::move(script).error();
@@ -27,7 +28,7 @@ status setup_main_window(application& app) {
         .on_navigation(make_navigation_handler(std::move(handler_copy)))
         .on_new_window(make_new_window_handler())
         .failure_page(std::move(failure_page_copy))
-        .expected_host(std::string(app_url.value().hostname()));
+        .expected_destination(std::move(destination_copy));
 
     auto window = builder->build();
     if (!window) return std::move(window).error();

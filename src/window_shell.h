@@ -88,9 +88,10 @@ public:
     // shell whose engine cannot tell frames apart in the navigation decision holds
     // every other top-frame load back and asks the navigation handler again.
     virtual window_builder& top_frame_allowed(std::vector<std::string> patterns) = 0;
-    // The host that the first page hands over to. A shell may look its name up
-    // while the first page shows, so that the request there does not wait for it.
-    virtual window_builder& expected_host(std::string host) = 0;
+    // The address that the first page hands over to. A shell may look its host up
+    // and open a connection to its origin while the first page shows, so that the
+    // request there waits for neither.
+    virtual window_builder& expected_destination(whatwg::url address) = 0;
     virtual result<window_handle> build() = 0;
 };
 

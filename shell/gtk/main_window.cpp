@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "early_connection.h"
 #include "gobject_ptr.h"
 #include "local_page.h"
 #include "main_window_private.h"
@@ -22,13 +23,6 @@ std::string first_address(const std::string& first_page) {
     auto base = whatwg::parse(local_page_origin);
     auto resolved = whatwg::parse(first_page, base ? &base.value() : nullptr);
     return resolved ? std::string(resolved->href()) : std::string(local_page_origin);
-}
-
-// The startup page shows for a few hundred milliseconds before it hands over;
-// the name is resolved meanwhile. An address needs no lookup.
-void look_up_early(WebKitNetworkSession* session, const std::string& host) {
-    if (host.empty() || host.front() == '[' || g_hostname_is_ip_address(host.c_str())) return;
-    webkit_network_session_prefetch_dns(session, host.c_str());
 }
 
 // The window may have been closed while the first load waited.
@@ -93,8 +87,8 @@ public:
         return *this;
     }
 
-    window_builder& expected_host(std::string host) override {
-        expected_host_ = std::move(host);
+    window_builder& expected_destination(whatwg::url address) override {
+        expected_destination_ = std::move(address);
         return *this;
     }
 
@@ -102,8 +96,11 @@ public:
         auto session = persistent_network_session(context_->config.identifier);
         if (!session) return std::move(session).error();
         unkept_data_folder_ = unwritable_data_folder(context_->config.identifier);
-        look_up_early(session.value().get(), expected_host_);
         auto content = user_content();
+        if (expected_destination_) {
+            prepare_early_connection(session.value().get(), content.get(),
+                                     first_address(first_page_), *expected_destination_);
+        }
         auto web_view = create_web_view(session.value().get(), content.get());
         if (!web_view) return std::move(web_view).error();
         mark_startup_phase("web view created");
@@ -201,7 +198,7 @@ private:
     std::vector<script_entry> scripts_;
     std::optional<whatwg::url> failure_page_app_url_;
     std::vector<std::string> top_frame_patterns_;
-    std::string expected_host_;
+    std::optional<whatwg::url> expected_destination_;
     std::optional<std::string> unkept_data_folder_;
     navigation_handler on_navigation_;
     new_window_handler on_new_window_;
