@@ -23,11 +23,11 @@ void prepare_early_connection(WebKitNetworkSession* session, WebKitUserContentMa
         std::string(destination.protocol()) + "//" + std::string(destination.host());
     const std::string first_literal = json_string_literal(first_address);
     const std::string origin_literal = json_string_literal(origin);
-    add_user_script(content,
-                    fill_template(embedded::early_connection_template,
-                                  {{"@FIRST_ADDRESS@", first_literal},
-                                   {"@APP_ORIGIN@", origin_literal}}),
-                    script_frames::top_level_only, shell_script_world);
+    add_user_script(
+        content,
+        fill_template(embedded::early_connection_template,
+                      {{"@FIRST_ADDRESS@", first_literal}, {"@APP_ORIGIN@", origin_literal}}),
+        script_frames::top_level_only, shell_script_world);
 }
 
 }  // namespace quolvex::gtk
