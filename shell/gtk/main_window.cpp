@@ -96,10 +96,11 @@ public:
         auto session = persistent_network_session(context_->config.identifier);
         if (!session) return std::move(session).error();
         unkept_data_folder_ = unwritable_data_folder(context_->config.identifier);
+        std::string address = first_address(first_page_);
         auto content = user_content();
         if (expected_destination_) {
-            prepare_early_connection(session.value().get(), content.get(),
-                                     first_address(first_page_), *expected_destination_);
+            prepare_early_connection(session.value().get(), content.get(), address,
+                                     *expected_destination_);
         }
         auto web_view = create_web_view(session.value().get(), content.get());
         if (!web_view) return std::move(web_view).error();
@@ -112,8 +113,7 @@ public:
         // Presented once the first load has started, so the engine launches the
         // page's web process before the window's first frame is drawn.
         load_behind_top_frame_rules(web_view.value(), context_->config.identifier,
-                                    top_frame_patterns_, first_address(first_page_),
-                                    present_window_of);
+                                    top_frame_patterns_, std::move(address), present_window_of);
         return window_handle{label_};
     }
 
