@@ -17,7 +17,7 @@ run_packages=(
 test_packages=(
     clang-14 libclang-rt-14-dev clang-format-14
     libwebkitgtk-6.0-4  # also ships MiniBrowser, the baseline of scripts/bench.sh
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
     python3 openssl
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus dbus-x11
     openbox wmctrl weston  # the window manager and the Wayland compositor of the e2e suite

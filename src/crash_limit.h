@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quolvex {
 
@@ -23,6 +24,8 @@ public:
 
     // Records a crash at `when` (never earlier than the one before) and answers it.
     crash_response record(clock::time_point when) noexcept;
+    // The crashes recorded, oldest first, as many as can still count.
+    std::vector<clock::time_point> recent() const;
 
 private:
     std::array<clock::time_point, limit> recent_{};  // a ring of the latest crashes

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "crash_limit.h"
 #include "load_failure.h"
@@ -23,8 +24,9 @@ enum class engine_load_error {
     refused,
     timed_out,
     host_not_found,
-    unreachable,  // the network or the host
-    broken_off,   // the connection was closed or never made
+    unreachable,      // the network or the host
+    restricted_port,  // the engine never connects to the address's port
+    broken_off,       // the connection was closed or never made
     other_io,
     other,
 };
@@ -72,6 +74,7 @@ class crash_recovery {
 public:
     recovery answer(process_end end, bool failure_page_shown,
                     crash_limit::clock::time_point when) noexcept;
+    std::vector<crash_limit::clock::time_point> recent() const { return crashes_.recent(); }
 
 private:
     crash_limit crashes_;

@@ -50,6 +50,7 @@ std::string_view failure_kind_name(failure_kind kind) noexcept {
         case failure_kind::redirected: return "redirected";
         case failure_kind::no_page: return "no-page";
         case failure_kind::reloading: return "reloading";
+        case failure_kind::restricted_port: return "restricted-port";
     }
     return "network";
 }
@@ -121,6 +122,16 @@ failure_content describe_stopped_page(stop_reason reason, std::string_view addre
                 host);
 }
 
+failure_content describe_restricted_port(std::string_view address) {
+    const auto url = whatwg::parse(address);
+    std::string host = url ? std::string(url->host()) : std::string();
+    const std::string port = url ? std::string(url->port()) : std::string();
+    std::string said = "Приложение не подключается к " + server_named(host, "адресу");
+    said += port.empty() ? std::string(": его порт закрыт для веб-страниц.")
+                         : ": порт " + port + " закрыт для веб-страниц.";
+    return make(failure_kind::restricted_port, "Порт закрыт", std::move(said), host);
+}
+
 failure_content describe_reloading_page(std::string_view address) {
     std::string host = host_of(address);
     return make(failure_kind::reloading, "Страница загружается заново",
@@ -178,7 +189,15 @@ bool is_attachment(std::string_view content_disposition) noexcept {
     return whatwg::equals_ignoring_ascii_case(type, "attachment");
 }
 
-bool retries_by_itself(failure_kind kind) noexcept { return kind != failure_kind::stopped; }
+bool retries_by_itself(failure_kind kind) noexcept {
+    switch (kind) {
+        case failure_kind::stopped:
+        case failure_kind::redirected:
+        case failure_kind::no_page:
+        case failure_kind::restricted_port: return false;
+        default: return true;
+    }
+}
 
 std::chrono::seconds retry_delay(unsigned attempt) noexcept {
     constexpr unsigned longest = 8;

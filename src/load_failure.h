@@ -56,10 +56,11 @@ enum class failure_kind {
     network,
     certificate,
     stopped,
-    server_error,  // a gateway's error, or a 5xx with no page
-    redirected,    // the server sent the window's document to another address
-    no_page,       // the server answered with no document: 204, a file to save
-    reloading,     // the page's process ended and its reload is slow to show anything
+    server_error,     // a gateway's error, or a 5xx with no page
+    redirected,       // the server sent the window's document to another address
+    no_page,          // the server answered with no document: 204, a file to save
+    reloading,        // the page's process ended and its reload is slow to show anything
+    restricted_port,  // the engine never connects to the address's port
 };
 
 // The page's texts, in Russian; `host` as the user knows it (with a port other
@@ -83,6 +84,9 @@ failure_content describe_load_error(load_error error, std::string_view address);
 failure_content describe_certificate_problems(certificate_problems problems,
                                               std::string_view address);
 failure_content describe_stopped_page(stop_reason reason, std::string_view address);
+// The engine refuses to connect to the port of `address` (one of the ports of
+// other protocols, such as 1 or 25, that web pages may not reach).
+failure_content describe_restricted_port(std::string_view address);
 // The page at `address` ended with its process and is being loaded again.
 failure_content describe_reloading_page(std::string_view address);
 
@@ -104,9 +108,11 @@ failure_content describe_answer_without_page(const answer_without_page& answer,
 // True for a Content-Disposition header that asks for the body to be saved.
 bool is_attachment(std::string_view content_disposition) noexcept;
 
-// Network failures and refused certificates may pass by themselves (the network
-// comes back, the server is fixed); a page that kept crashing is retried only
-// when the user asks.
+// Network failures, a server's errors and refused certificates may pass by
+// themselves (the network comes back, the server is fixed). A page that kept
+// crashing, a server that sent the window elsewhere or answered without a page,
+// and a port the engine refuses are retried only when the user asks: asked
+// again by itself, the same answer would come back in a loop.
 bool retries_by_itself(failure_kind kind) noexcept;
 
 // The pause before automatic retry number `attempt` (0 for the first): 2, 4, 8,

@@ -149,6 +149,10 @@ void activation_tracker::use(press which) noexcept {
     if (which != 0 && slot.number == which) slot.used = true;
 }
 
+void activation_tracker::use_all() noexcept {
+    for (noted& slot : recent_) slot.used = true;
+}
+
 std::vector<std::string> internal_top_frame_patterns(const whatwg::url& app_url) {
     // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "^" + string.
     std::string local = "^";

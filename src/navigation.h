@@ -78,6 +78,9 @@ public:
         return user_gesture ? state(latest(), now) : user_activation::absent;
     }
     void use(press which) noexcept;
+    // The client starts a load by itself: no press made so far may be spent on
+    // it or on anything it leads to.
+    void use_all() noexcept;
 
 private:
     struct noted {

@@ -29,4 +29,9 @@ std::optional<std::string> recent_navigations::redirect_target(std::string_view 
     return std::string();
 }
 
+void end_navigation(const recent_navigations& recent, activation_tracker& activation,
+                    std::string_view uri) noexcept {
+    activation.use(recent.recall(uri).press);
+}
+
 }  // namespace quolvex

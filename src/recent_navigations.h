@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "navigation.h"
 #include "window_shell.h"
 
 namespace quolvex {
@@ -51,5 +52,12 @@ private:
     };
     std::deque<entry> entries_;
 };
+
+// The top frame's load of `uri` has ended: committed, or failed other than by
+// the top-frame guard. A press belongs to the navigation it started and is spent
+// with it, so that no later load (a retry the client starts, which the engine
+// counts as a gesture) can hand anything over with it.
+void end_navigation(const recent_navigations& recent, activation_tracker& activation,
+                    std::string_view uri) noexcept;
 
 }  // namespace quolvex
