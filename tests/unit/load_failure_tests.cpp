@@ -230,15 +230,19 @@ TEST(retrying, pauses_double_from_two_seconds_up_to_eight) {
     EXPECT_EQ(retry_delay(4'000'000'000u), 8s);
 }
 
-TEST(retrying, only_a_page_that_kept_crashing_waits_for_the_user) {
+TEST(retrying, what_cannot_pass_by_itself_waits_for_the_user) {
     for (failure_kind kind :
          {failure_kind::offline, failure_kind::name_not_found, failure_kind::refused,
           failure_kind::reset, failure_kind::timed_out, failure_kind::network,
-          failure_kind::certificate, failure_kind::server_error, failure_kind::redirected,
-          failure_kind::no_page, failure_kind::reloading}) {
-        EXPECT_TRUE(retries_by_itself(kind));
+          failure_kind::certificate, failure_kind::server_error, failure_kind::reloading}) {
+        EXPECT_TRUE(retries_by_itself(kind)) << failure_kind_name(kind);
     }
-    EXPECT_FALSE(retries_by_itself(failure_kind::stopped));
+    // Asked again by itself, a redirect away, an answer without a page or a
+    // refused port would come back the same, in a loop.
+    for (failure_kind kind : {failure_kind::stopped, failure_kind::redirected,
+                              failure_kind::no_page, failure_kind::restricted_port}) {
+        EXPECT_FALSE(retries_by_itself(kind)) << failure_kind_name(kind);
+    }
 }
 
 TEST(retrying, target_is_the_failed_address_on_the_app_host_else_the_app_url) {
