@@ -87,6 +87,10 @@ failure_content describe_stopped_page(stop_reason reason, std::string_view addre
 // The engine refuses to connect to the port of `address` (one of the ports of
 // other protocols, such as 1 or 25, that web pages may not reach).
 failure_content describe_restricted_port(std::string_view address);
+// True for a port that web pages may not reach, which the engine refuses to
+// connect to without a failure the window sees when the load starts in a page.
+// https://fetch.spec.whatwg.org/#bad-port
+bool is_bad_port(std::string_view port) noexcept;
 // The page at `address` ended with its process and is being loaded again.
 failure_content describe_reloading_page(std::string_view address);
 

@@ -35,6 +35,20 @@ recovery_actions recovery_machine::on(const recovery_event::navigation_asked& ev
     recovery_actions out;
     requested_get_ = event.method == request_method::get ? event.target : std::string();
     requested_by_user_ = event.by_user;
+    if (shown_ == view::startup_page || shown_ == view::client_page) {
+        // A load from a page of the client's own (it has no frames) to a port the
+        // engine never connects to would end without a word, and leave the page
+        // waiting for good.
+        const auto target = whatwg::parse(event.target);
+        if (target && (target->scheme() == "http" || target->scheme() == "https") &&
+            is_bad_port(target->port())) {
+            requested_get_.clear();
+            if (event.by_user) out.emplace_back(recovery_action::spend_press{});
+            out.emplace_back(recovery_action::refuse{});
+            show(out, describe_restricted_port(event.target), event.target);
+            return out;
+        }
+    }
     if (shown_ != view::client_page || !client_page_ready_ || !failure_ || !event.by_user) {
         return out;
     }

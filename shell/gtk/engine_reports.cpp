@@ -29,6 +29,10 @@ engine_load_error engine_error_of(const GError* error) {
                    ? engine_load_error::transport
                    : engine_load_error::other_network;
     }
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT)) {
+        return engine_load_error::restricted_port;
+    }
     if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
         error->domain == WEBKIT_MEDIA_ERROR) {
         return engine_load_error::not_a_load;
@@ -74,7 +78,8 @@ answer_without_page answer_for(WebKitWebView* web_view, const char* uri) {
     return answer;
 }
 
-std::optional<server_answer> server_answer_of(WebKitResponsePolicyDecision* decision) {
+std::optional<recovery_event::response> top_document_response(
+    WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return {};
     // A form's answer is left to the page: a retry would send it again as a GET.
     WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
@@ -93,15 +98,13 @@ std::optional<server_answer> server_answer_of(WebKitResponsePolicyDecision* deci
         soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
         length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
     }
-    if (status < 500 || status > 599) return {};
     const char* retry_after =
         headers != nullptr ? soup_message_headers_get_one(headers, "Retry-After") : nullptr;
-    return server_answer{status, length,
-                         refused_answer{describe_server_error(status, uri), uri,
-                                        retry_after != nullptr
-                                            ? retry_after_pause(retry_after, http_date(retry_after),
-                                                                std::chrono::system_clock::now())
-                                            : std::nullopt}};
+    return recovery_event::response{
+        uri, status, length,
+        retry_after != nullptr ? retry_after_pause(retry_after, http_date(retry_after),
+                                                   std::chrono::system_clock::now())
+                               : std::nullopt};
 }
 
 process_end process_end_of(WebKitWebProcessTerminationReason reason) {

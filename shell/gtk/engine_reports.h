@@ -13,6 +13,7 @@
 
 #include "failure_recovery.h"
 #include "load_failure.h"
+#include "recovery_machine.h"
 
 namespace quolvex::gtk {
 
@@ -23,23 +24,10 @@ engine_load_error engine_error_of(const GError* error);
 // response stays with the main resource after its load ended without a page.
 answer_without_page answer_for(WebKitWebView* web_view, const char* uri);
 
-// A server's answer to the application's top document that the failure page
-// stands in for; read from the response the engine is about to show.
-struct refused_answer {
-    failure_content content;
-    std::string address;
-    std::optional<std::chrono::seconds> server_pause;
-};
-
-struct server_answer {
-    unsigned status;
-    std::optional<std::uint64_t> length;
-    refused_answer page;  // what the failure page says when it stands in for it
-};
-
-// The server's answer to a GET of the application's top document when it is a
-// 5xx; nothing for any other answer.
-std::optional<server_answer> server_answer_of(WebKitResponsePolicyDecision* decision);
+// The server's answer to a GET of the top document over http or https, read
+// from the response the engine is about to show; nothing for any other.
+std::optional<recovery_event::response> top_document_response(
+    WebKitResponsePolicyDecision* decision);
 
 process_end process_end_of(WebKitWebProcessTerminationReason reason);
 

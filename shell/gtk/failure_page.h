@@ -1,15 +1,17 @@
 #pragma once
 
-// The client's failure page in place of the engine's own error text: shown when
-// the application's document cannot be loaded or keeps crashing, retried by its
-// button, when the network comes back and after growing pauses, within the
-// crash limit.
+// The client's failure page in place of the engine's own error text. What it
+// says and when the window retries, reloads or hands an address over is decided
+// by the recovery machine (src/recovery_machine.h); this is its adapter: the
+// engine's reports read into the machine's events, and the machine's actions
+// carried out on the web view with one timer.
 
 #include <webkit/webkit.h>
 
 #include <memory>
 #include <string_view>
 
+#include "navigation_policy.h"
 #include "whatwg/url.h"
 
 namespace quolvex::gtk {
@@ -20,17 +22,19 @@ struct failure_page_deleter {
 };
 using failure_page_ptr = std::unique_ptr<failure_page_controller, failure_page_deleter>;
 
-// Made once the web view is created, and kept no longer than the web view. A
-// retry of an address off the application's host goes to `app_url` instead.
-failure_page_ptr make_failure_page(WebKitWebView* web_view, whatwg::url app_url);
+// Made once the web view is created, and kept no longer than the web view or
+// `navigation`, whose presses the failure page's buttons spend. A retry of an
+// address off the application's host goes to `app_url` instead.
+failure_page_ptr make_failure_page(WebKitWebView* web_view, whatwg::url app_url,
+                                   navigation_policy_state& navigation);
 
 // The web view's signals that the failure page answers, passed on by the window.
-// A response decision: true when it was the application's document answered by
-// a gateway's error or an empty 5xx, which is then refused and shown as the
-// failure page.
-bool refuse_gateway_failure(failure_page_controller& page,
-                            WebKitResponsePolicyDecision* decision) noexcept;
-// True when the failed load is now shown as the failure page.
+// Each returns true when the decision, or the engine's own error page, is
+// refused: the failure page stands in for it.
+bool decide_on_navigation(failure_page_controller& page,
+                          WebKitNavigationPolicyDecision* decision) noexcept;
+bool decide_on_response(failure_page_controller& page,
+                        WebKitResponsePolicyDecision* decision) noexcept;
 bool show_failed_load(failure_page_controller& page, const char* failing_uri,
                       const GError* error) noexcept;
 // A top-frame load that the server sent to `target` (empty when not known), which
@@ -39,11 +43,6 @@ void show_redirect_away(failure_page_controller& page, const char* failing_uri,
                         std::string_view target) noexcept;
 void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
                               GTlsCertificateFlags errors) noexcept;
-// A navigation the engine asks about: should the page's process end while the
-// top frame's GET of an application page is under way, that page is loaded
-// again, not the one shown before it.
-void note_navigation_request(failure_page_controller& page,
-                             WebKitNavigationPolicyDecision* decision) noexcept;
 void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept;
 void recover_from_process_end(failure_page_controller& page,
                               WebKitWebProcessTerminationReason reason) noexcept;

@@ -22,12 +22,14 @@ main_window& window_of(gpointer data) { return *static_cast<main_window*>(data);
 gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data) noexcept {
     main_window& window = window_of(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && window.failure_page) {
-        note_navigation_request(*window.failure_page, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    // The failure page's own buttons, and a port the engine never connects to.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && window.failure_page &&
+        decide_on_navigation(*window.failure_page, WEBKIT_NAVIGATION_POLICY_DECISION(decision))) {
+        return TRUE;
     }
     // A server that is not working answers with an error, not with the app's page.
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && window.failure_page &&
-        refuse_gateway_failure(*window.failure_page, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        decide_on_response(*window.failure_page, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
         return TRUE;
     }
     return decide_navigation_policy(window.navigation, decision, type);
@@ -53,6 +55,8 @@ gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* ur
         }
         return TRUE;
     }
+    // The press that asked for the load is spent with it.
+    if (uri != nullptr) end_navigation(window.navigation.recent, window.navigation.activation, uri);
     if (window.failure_page && show_failed_load(*window.failure_page, uri, failure)) return TRUE;
     return FALSE;
 }
@@ -73,6 +77,11 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
     main_window& window = window_of(data);
     if (window.process_swap != startup_process::swapping) {
         window.process_swap = follow_startup_process(web_view, event, window.process_swap);
+    }
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        if (const char* uri = webkit_web_view_get_uri(web_view)) {
+            end_navigation(window.navigation.recent, window.navigation.activation, uri);
+        }
     }
     if (window.failure_page) note_load_event(*window.failure_page, event);
     mark_startup_load_event(web_view, event);

@@ -179,11 +179,11 @@ class GatewayErrorTest(ClientTestCase):
              "Сервер временно недоступен", "ответил 504", 2, 1.8, 1),
             ("empty 500", [(500, {}, "")], "Ошибка сервера",
              "ответил 500 и не прислал страницу.", 2, 1.8, 1),
-            # Known to be empty only once loaded: the empty document stays behind in
-            # the history, and the failure page comes after it.
+            # Known to be empty only once loaded: the failure page takes the empty
+            # document's place, so that no retry adds to the history.
             ("empty 500 without a length", [(500, {"Connection": "close", "Content-Length": None},
                                              "")],
-             "Ошибка сервера", "ответил 500 и не прислал страницу.", 2, 1.8, 2),
+             "Ошибка сервера", "ответил 500 и не прислал страницу.", 2, 1.8, 1),
         ]
         for label, answers, title, status, countdown, pause, history in cases:
             with self.subTest(label):

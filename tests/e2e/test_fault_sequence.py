@@ -48,10 +48,12 @@ MODES = [
 TLS_MODES = MODES + [("untrusted", 3)]
 ACTIONS = ["click", "retry", "crash", "close-with-draft", "quit-with-draft", "none"]
 
-# The client's pages that wait for a press on «Повторить» rather than retry by themselves.
-# A refused certificate is retried by itself, as an unreachable server is: a server whose
-# certificate was changed by mistake and put right brings the app back with no input.
-WAITS_FOR_USER = {"stopped"}
+# The client's pages that wait for a press on «Повторить» rather than retry by themselves:
+# a page that kept crashing, and an answer that would come back the same if asked again (a
+# redirect away, an answer without a page). A refused certificate is retried by itself, as
+# an unreachable server is: a server whose certificate was changed by mistake and put right
+# brings the app back with no input.
+WAITS_FOR_USER = {"stopped", "redirected", "no-page"}
 
 SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 

@@ -139,6 +139,30 @@ addEventListener('load', function () {
         self.assertEqual(client.handed_over(), [])
         self.assertEqual(self.other.requests, [])
 
+    def test_a_port_the_engine_refuses_gets_the_clients_page_naming_it(self):
+        """The engine never connects to some ports (1, 25 and the like): at start and
+        after a redirect there, the client's page names the port, not the engine's own
+        English page and not a startup card left up for good."""
+        # (case, the application URL, how the server answers GET /)
+        cases = [
+            ("at start", "http://127.0.0.1:1/", None),
+            ("redirect", None, lambda s: s.redirects.__setitem__("/", "http://127.0.0.1:1/x")),
+        ]
+        for case, url, answer in cases:
+            with self.subTest(case=case):
+                server = AppServer()
+                self.addCleanup(server.close)
+                if answer:
+                    answer(server)
+                client = self.start(url=url or server.origin + "/", env=NO_TIMED_RETRY)
+                shown_page = self.wait_failure_page(client)
+                self.assertEqual(shown_page["kind"], "restricted-port")
+                self.assertEqual(shown_page["title"], "Порт закрыт")
+                self.assertIn("«127.0.0.1:1»: порт 1 закрыт", shown_page["status"])
+                self.assertEqual(shown_page["button"], "Повторить")
+                self.assertEqual(shown_page["history"], 1)
+                holds_for(lambda: client.handed_over() == [], 1.0, what="nothing handed over")
+                client.close()
 
 if __name__ == "__main__":
     unittest.main()

@@ -185,6 +185,23 @@ TEST(recovery_machine, a_restricted_port_is_named_and_waits_for_a_press) {
     EXPECT_FALSE(find<recovery_action::arm_timer>(filled));
 }
 
+TEST(recovery_machine, an_application_url_on_a_port_the_engine_refuses_is_named_at_once) {
+    recovery_machine machine(whatwg::parse("http://127.0.0.1:25/").value());
+    const auto t = recovery_machine::clock::time_point{} + 1h;
+    machine.handle(recovery_event::load_committed{"quolvex://localhost"}, t);
+    machine.handle(recovery_event::load_finished{"quolvex://localhost"}, t);
+    const auto asked =
+        machine.handle(recovery_event::navigation_asked{"http://127.0.0.1:25/"}, t);
+    EXPECT_TRUE(find<recovery_action::refuse>(asked));
+    ASSERT_TRUE(find<recovery_action::load_client_page>(asked));
+    EXPECT_EQ(machine.failure()->kind, failure_kind::restricted_port);
+    EXPECT_EQ(machine.retry_target(), "http://127.0.0.1:25/");
+    // Any other port is the server's to answer.
+    recovery_machine other(whatwg::parse("http://127.0.0.1:8025/").value());
+    other.handle(recovery_event::load_committed{"quolvex://localhost"}, t);
+    EXPECT_TRUE(other.handle(recovery_event::navigation_asked{"http://127.0.0.1:8025/"}, t).empty());
+}
+
 TEST(recovery_machine, a_crash_during_a_slow_reload_shows_the_client_page_after_its_patience) {
     recovery_machine machine(app());
     auto t = recovery_machine::clock::time_point{} + 1h;
