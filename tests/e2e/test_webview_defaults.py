@@ -142,6 +142,36 @@ class Drops(ClientTestCase):
         self.assertTrue(client.running())
 
 
+class Tooltips(ClientTestCase):
+    # The whole page carries a title; it goes elsewhere once the server says so.
+    TITLED = """<div title="Подсказка прежней страницы"
+  style="position:fixed;left:0;top:0;right:0;bottom:0"></div>
+<script>
+setInterval(function () {
+  fetch('/go').then(function (r) { if (r.ok) location.href = '/next'; });
+}, 200);
+</script>"""
+
+    def test_a_pages_tooltip_ends_with_its_document(self):
+        self.server.page("/", page("App", self.TITLED))
+        self.server.page("/next", page("Next", "<p>no titles here</p>"))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        size = wait_until(lambda: shown(self.server, "/"), timeout=45, what="the page")[0]
+        client.xdotool("mousemove", "--window", window, "300", "300")
+        client.xdotool("mousemove_relative", "--sync", "3", "3")
+        tooltip = wait_until(lambda: [w for w in client.windows("") if w != window],
+                             timeout=10, what="the tooltip")
+        print(tooltip, [client.window_size(w) for w in tooltip])
+        self.server.page("/go", "go")
+        wait_until(lambda: shown(self.server, "/next"), timeout=20, what="the next page")
+        # The pointer stays where it was: nothing but the new document can end the tooltip.
+        wait_until(lambda: not [w for w in client.windows("") if w != window], timeout=5,
+                   what="the tooltip to go")
+        holds_for(lambda: not [w for w in client.windows("") if w != window], 2,
+                  what="no tooltip on the next page")
+
+
 class PageDefaults(ClientTestCase):
     def test_downloads_write_nothing_and_leave_the_page(self):
         marker = b"QUOLVEX-DOWNLOAD-MARKER-7f3c"
