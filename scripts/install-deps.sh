@@ -12,6 +12,7 @@ run_packages=(
     hunspell-ru hunspell-en-us  # the dictionaries of spell checking (recommended by the package)
     libicu-dev libbrotli-dev nlohmann-json3-dev
     scdoc  # the manual page, built with the executable
+    dbus-daemon  # a private session bus where the session has none (recommended by the package)
 )
 
 test_packages=(

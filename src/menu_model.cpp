@@ -132,7 +132,10 @@ menu_bar application_menu(std::string_view application_name, std::string_view pr
                                 separator(),
                                 command(menu_command::close_window, "C&lose Window", control("w")),
                             })});
+    // Elsewhere the system fills the Help menu; here nothing would, and a menu
+    // that opens empty is left out, the others keeping their order.
     bar.submenus.push_back({"Help", submenu_role::help_menu, {}});
+    std::erase_if(bar.submenus, [](const submenu& menu) { return menu.items.empty(); });
     return bar;
 }
 

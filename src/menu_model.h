@@ -93,7 +93,8 @@ std::string application_name_for_menu(std::string_view name);
 // The menu bar of the client on Linux. `application_name` is used as given to
 // `application_name_for_menu`; `product_name` titles the application submenu.
 // Services and Hide Others have no Linux equivalent and are left out, together
-// with the separators that would then stand next to each other.
+// with the separators that would then stand next to each other, and so is the
+// Help menu, which has no items of its own.
 menu_bar application_menu(std::string_view application_name, std::string_view product_name);
 
 // The text a user sees: every "&" marker removed, "&&" shown as "&".

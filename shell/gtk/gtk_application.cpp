@@ -20,6 +20,7 @@
 #include "gobject_ptr.h"
 #include "main_window.h"
 #include "menu.h"
+#include "session_bus.h"
 #include "setup_failure.h"
 #include "software_rendering.h"
 #include "startup_timeline.h"
@@ -210,6 +211,8 @@ public:
             const std::vector<std::string>& folders;
             ~removed_at_end() { remove_folders(folders); }
         } const stand_ins_removed{stand_ins};
+        // GTK looks for the accessibility bus on the session bus as it starts.
+        if (status bus = ensure_session_bus(); !bus) return std::move(bus).error();
         // GTK ends the process by itself when it finds no display; asked first, the
         // client reports it as a start-up failure of its own.
         if (!gtk_init_check()) return error{error_kind::platform, no_display_message()};

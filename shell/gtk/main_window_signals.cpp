@@ -9,6 +9,7 @@
 #include "local_page.h"
 #include "main_window_private.h"
 #include "page_focus.h"
+#include "page_tooltip.h"
 #include "process_swap.h"
 #include "software_rendering.h"
 #include "spelling.h"
@@ -85,6 +86,7 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
     }
     if (window.failure_page) note_load_event(*window.failure_page, event);
     mark_startup_load_event(web_view, event);
+    end_page_tooltip(web_view, event);
     if (event == WEBKIT_LOAD_FINISHED) {
         // A failed load finishes too.
         show_web_view(web_view);

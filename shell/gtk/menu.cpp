@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "full_screen_menu_bar.h"
+
 namespace quolvex::gtk {
 namespace {
 
@@ -292,19 +294,26 @@ GtkWidget* create_window_menu_bar(const installed_menu& menu, GtkApplicationWind
     // Unnamed, GTK 4.8 gives assistive technology the bar's type name instead.
     gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    menu.accessible_name.c_str(), -1);
+    for (GtkWidget* popover : menu_popovers(bar)) {
+        g_signal_connect_object(popover, "closed", G_CALLBACK(on_menu_popover_closed), web_view,
+                                GConnectFlags{});
+    }
+    g_signal_connect_object(window, "notify::focus-widget",
+                            G_CALLBACK(on_window_focus_widget_notify), web_view, GConnectFlags{});
+    hide_menu_bar_in_full_screen(GTK_WINDOW(window), bar);
+    return bar;
+}
+
+std::vector<GtkWidget*> menu_popovers(GtkWidget* bar) {
+    std::vector<GtkWidget*> popovers;
     for (GtkWidget* title = gtk_widget_get_first_child(bar); title != nullptr;
          title = gtk_widget_get_next_sibling(title)) {
         for (GtkWidget* child = gtk_widget_get_first_child(title); child != nullptr;
              child = gtk_widget_get_next_sibling(child)) {
-            if (GTK_IS_POPOVER(child)) {
-                g_signal_connect_object(child, "closed", G_CALLBACK(on_menu_popover_closed),
-                                        web_view, GConnectFlags{});
-            }
+            if (GTK_IS_POPOVER(child)) popovers.push_back(child);
         }
     }
-    g_signal_connect_object(window, "notify::focus-widget",
-                            G_CALLBACK(on_window_focus_widget_notify), web_view, GConnectFlags{});
-    return bar;
+    return popovers;
 }
 
 }  // namespace quolvex::gtk

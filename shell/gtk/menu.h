@@ -57,4 +57,7 @@ std::unique_ptr<installed_menu> install_application_menu(GtkApplication* app,
 GtkWidget* create_window_menu_bar(const installed_menu& menu, GtkApplicationWindow* window,
                                   WebKitWebView* web_view);
 
+// The menus of a menu bar's titles, each a popover of its title.
+std::vector<GtkWidget*> menu_popovers(GtkWidget* bar);
+
 }  // namespace quolvex::gtk

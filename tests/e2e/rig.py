@@ -593,19 +593,21 @@ class Client:
     """One run of the client binary in a sandboxed home."""
 
     def __init__(self, binary, url=None, unset_url=False, env=None, args=(), home=None,
-                 bus_address=None, compositor=None, wrapper=(), user=None):
+                 bus_address=None, compositor=None, wrapper=(), user=None, no_bus=False):
         """`home`: a folder kept by the caller (e.g. from `make_home`) for runs that must
         share website data; by default each client gets a fresh one and removes it.
         `bus_address`: a session bus shared with other clients; by default each client
-        runs under its own `dbus-run-session`.
+        runs under its own `dbus-run-session`; `no_bus`: under none at all.
         `compositor`: a `Compositor` to run under with Wayland alone, without X.
-        `wrapper`: a command that runs the rest of the command line (e.g. in a namespace).
+        `wrapper`: a command that runs the rest of the command line (e.g. in a namespace),
+        before the switch to `user`.
         `user`: the name of an unprivileged user to run the client as, in a HOME it owns."""
         if not binary or not os.path.exists(binary):
             raise AssertionError(f"client binary not found: {binary!r}")
         self.compositor = compositor
         self._owns_home = home is None
         self._bus_address = bus_address
+        self._own_process = bus_address is not None or no_bus
         self._command_name = os.path.basename(binary)[:15]  # as the kernel keeps it
         self.home = home if home is not None else make_home()
         self.handed_over_file = os.path.join(self.home, "handed-over.txt")
@@ -627,11 +629,12 @@ class Client:
                 for name in [folder, *(os.path.join(folder, f) for f in files)]:
                     os.chown(name, entry.pw_uid, entry.pw_gid)
             environment["USER"] = environment["LOGNAME"] = user
-            wrapper = ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}",
-                       "--clear-groups", "--", *wrapper]
+            wrapper = [*wrapper, "setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}",
+                       "--clear-groups", "--"]
         command = [*wrapper, "dbus-run-session", "--", binary, *args]
         if bus_address is not None:
             environment["DBUS_SESSION_BUS_ADDRESS"] = bus_address
+        if self._own_process:
             command = [*wrapper, binary, *args]
         # Windows that are already on the display belong to someone else.
         self._windows_before = set(self._all_windows()) if self.compositor is None else set()
@@ -759,7 +762,7 @@ class Client:
 
     def client_pid(self):
         """The client's own process: the child of `dbus-run-session`, or the process itself."""
-        if self._bus_address is not None:
+        if self._own_process:
             return self.process.pid
         own = [pid for pid, name in descendants(self.process.pid) if name == self._command_name]
         return own[0] if own else None

@@ -61,7 +61,7 @@ class AssistiveTechnology(ClientTestCase):
         main = the(tree, "frame", "Quolvex")
         bar = the(main, "menu bar", "Application menu")
         self.assertEqual([item["name"] for item in bar["children"] if item["role"] == "menu item"],
-                         ["Quolvex", "File", "Edit", "View", "Window", "Help"])
+                         ["Quolvex", "File", "Edit", "View", "Window"])
 
         about = the(tree, "dialog", "About Quolvex")
         for role, name in (("label", "Quolvex"), ("label", "0.1.3"), ("push button", "Close")):

@@ -470,15 +470,24 @@ def process_status(pid):
         return dict(line.split(":", 1) for line in status.read().splitlines() if ":" in line)
 
 
+def hidden_programs(*names):
+    """A wrapper that runs the client in a mount namespace where `names` cannot be run."""
+    mounts = " && ".join(f'mount --bind /dev/null "$(command -v {name})"' for name in names)
+    return ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+            mounts + ' && exec "$@"', "sh"]
+
+
 class WebProcessSandbox(ClientTestCase):
     """The client as it is meant to run, as a normal user: the engine runs each web
     process in its own mount namespace, where the user's HOME is not to be seen."""
 
-    def test_the_web_process_cannot_see_the_users_home(self):
+    def start_as_user(self, **kwargs):
+        """The client as the unprivileged user, in a HOME with a marker file, once its
+        page has loaded; and the marker's path."""
         if os.path.exists("/.flatpak-info"):
             self.skipTest("/.flatpak-info on this host makes the engine believe it runs inside "
                           "Flatpak, where it starts no sandbox of its own")
-        user = unprivileged_user()
+        self.user = unprivileged_user()
         home = make_home()
         self.addCleanup(shutil.rmtree, home, ignore_errors=True)
         marker = os.path.join(home, "marker-" + uuid.uuid4().hex + ".txt")
@@ -486,13 +495,17 @@ class WebProcessSandbox(ClientTestCase):
             f.write("in the user's HOME")
         self.server.page("/", "<!doctype html><p>app</p>" +
                          self.server.report_script("{kind: 'loaded'}"))
-        client = self.start(url=self.server.origin + "/", home=home, user=user)
+        client = self.start(url=self.server.origin + "/", home=home, user=self.user, **kwargs)
         self.server.wait_report(lambda f: f.get("kind") == "loaded", timeout=45, what="the page")
+        return client, marker
+
+    def assert_web_processes_sandboxed(self, client, marker):
         own = client.client_pid()
         web = settled_web_processes(own)
         self.assertTrue(web, "no web process")
-        if user is not None:
-            self.assertEqual(process_status(own)["Uid"].split()[0], str(pwd.getpwnam(user).pw_uid))
+        if self.user is not None:
+            self.assertEqual(process_status(own)["Uid"].split()[0],
+                             str(pwd.getpwnam(self.user).pw_uid))
         own_namespace = os.readlink(f"/proc/{own}/ns/mnt")
         # The client itself sees the marker through the same path: the check can tell.
         self.assertTrue(os.path.exists(f"/proc/{own}/root{marker}"))
@@ -503,6 +516,44 @@ class WebProcessSandbox(ClientTestCase):
                 # Seccomp in filter mode.
                 self.assertEqual(process_status(pid)["Seccomp"].strip(), "2")
         self.assertEqual(client.handed_over(), [])
+
+    def test_the_web_process_cannot_see_the_users_home(self):
+        client, marker = self.start_as_user()
+        self.assert_web_processes_sandboxed(client, marker)
+
+    def test_without_a_session_bus_the_client_starts_its_own_for_its_lifetime(self):
+        # No bus in the environment and none in the runtime folder, as in an X
+        # session over SSH, and no dbus-launch for GLib to start one through X11:
+        # the engine's bus proxy would have nothing to proxy.
+        hide = hidden_programs("dbus-launch") if os.geteuid() == 0 else []
+        client, marker = self.start_as_user(no_bus=True, wrapper=hide)
+        self.assert_web_processes_sandboxed(client, marker)
+        buses = [pid for pid, name in descendants(client.client_pid()) if name == "dbus-daemon"]
+        self.assertEqual(len(buses), 1, "one private bus")
+        self.assertEqual(process_status(buses[0])["Uid"].split()[0],
+                         process_status(client.client_pid())["Uid"].split()[0])
+        said = client.stderr()
+        for trap in ("Failed to fully launch dbus-proxy", "/.flatpak-info",
+                     "Unable to acquire session bus"):
+            self.assertNotIn(trap, said)
+
+        client.key(client.wait_window(), "ctrl+q")
+        self.assertEqual(client.wait_exit(timeout=30), 0)
+        # The bus goes with the client: nothing of it is left running.
+        def gone(pid):
+            try:
+                return process_status(pid)["State"].startswith("Z")
+            except FileNotFoundError:
+                return True
+        wait_until(lambda: gone(buses[0]), timeout=10, what="the private bus to end")
+
+    @unittest.skipUnless(os.geteuid() == 0, "hiding dbus-daemon needs a mount namespace")
+    def test_without_a_session_bus_or_dbus_daemon_the_start_ends_saying_so(self):
+        client = self.start(url=self.server.origin + "/", user=unprivileged_user(), no_bus=True,
+                            wrapper=hidden_programs("dbus-launch", "dbus-daemon"))
+        self.assertEqual(client.wait_exit(timeout=30), 101)
+        self.assertIn("no dbus-daemon to start one", client.stderr())
+        self.assertEqual(client.windows(), [])
 
 
 CRASH_PAGE = """<!doctype html><body><script>

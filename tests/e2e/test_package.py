@@ -108,7 +108,7 @@ class InstalledPackage(unittest.TestCase):
         # Computed from the executable's shared libraries by dpkg-shlibdeps.
         for library in ("libgtk-4-1", "libwebkitgtk-6.0-4", "libc6"):
             self.assertIn(library, control["Depends"])
-        self.assertEqual(control["Recommends"], "hunspell-ru, hunspell-en-us")
+        self.assertEqual(control["Recommends"], "hunspell-ru, hunspell-en-us, dbus-daemon")
 
         self.addCleanup(self.remove_package)
         run(["apt-get", "install", "-y", "--no-install-recommends", os.path.abspath(deb)],

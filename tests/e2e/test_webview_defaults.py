@@ -142,6 +142,44 @@ class Drops(ClientTestCase):
         self.assertTrue(client.running())
 
 
+class Tooltips(ClientTestCase):
+    # The whole page carries a title; it goes elsewhere once the server says so.
+    TITLED = """<div title="Подсказка прежней страницы"
+  style="position:fixed;left:0;top:0;right:0;bottom:0"></div>
+<script>
+setInterval(function () {
+  fetch('/go').then(function (r) { if (r.ok) location.href = '/next'; });
+}, 200);
+</script>"""
+
+    def test_a_pages_tooltip_ends_with_its_document(self):
+        self.server.page("/", page("App", self.TITLED))
+        self.server.page("/next", page("Next", """<div title="Подсказка новой страницы"
+  style="position:fixed;left:0;top:600px;right:0;bottom:0"></div>"""))
+        client = self.start(url=self.server.origin + "/")
+        window = client.wait_window(timeout=45)
+        wait_until(lambda: shown(self.server, "/"), timeout=45, what="the page")
+
+        # A tooltip is a small window of the client's beside the pointer.
+        def tooltips():
+            return [w for w in client.windows() if w != window]
+        client.xdotool("mousemove", "--window", window, "300", "300")
+        client.xdotool("mousemove_relative", "--sync", "3", "3")
+        tooltip = wait_until(tooltips, timeout=10, what="the tooltip")[0]
+        width, height = client.window_size(tooltip)
+        self.assertLess(width * height, 400 * 100)
+
+        # The pointer stays where it is: only the document's going ends the tooltip.
+        self.server.page("/go", "go")
+        wait_until(lambda: shown(self.server, "/next"), timeout=20, what="the next page")
+        wait_until(lambda: not tooltips(), timeout=5, what="the tooltip to go")
+        holds_for(lambda: not tooltips(), 2, what="no tooltip on the next page")
+        # The next page's own tooltips still show.
+        client.xdotool("mousemove", "--window", window, "300", "700")
+        client.xdotool("mousemove_relative", "--sync", "3", "3")
+        wait_until(tooltips, timeout=10, what="the next page's tooltip")
+
+
 class PageDefaults(ClientTestCase):
     def test_downloads_write_nothing_and_leave_the_page(self):
         marker = b"QUOLVEX-DOWNLOAD-MARKER-7f3c"

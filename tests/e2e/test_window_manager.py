@@ -14,7 +14,7 @@ from rig import ClientTestCase, SessionBus, WindowManager, pixels, wait_until, x
 DESKTOP_ENTRY = os.environ.get("QUOLVEX_DESKTOP_ENTRY", "")
 ICON_SET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "config", "icons")
 # Menus by their title's place in the bar (the product name, File, Edit, View,
-# Window, Help), and their items by line: both menus named here have three.
+# Window), and their items by line: both menus named here have three.
 APPLICATION_MENU, WINDOW_MENU = 0, 4
 HIDE = 1  # About, Hide, Quit
 MINIMIZE, ZOOM = 0, 1  # Minimize, Zoom, Close Window
@@ -219,18 +219,22 @@ class ManagedWindow(ClientTestCase):
                 self.assert_same_page(client, window)
 
     # --- zoom and full screen ------------------------------------------------
-    def choose_from_menu(self, client, window, bar, title, row):
-        """Clicks the bar's `title`-th menu, then its `row`-th line of text (from 0)."""
-        # Titles: the product name, File, Edit, View, Window, Help. A window just
-        # restored from the icon may not have drawn its bar yet: look until it has.
+    def menu_titles(self, client, window, bar, count=5):
+        """The spans of the bar's titles: the product name, File, Edit, View, Window
+        (an empty menu is left out); `count` of them drawn dark. A window just
+        restored from the icon may not have drawn its bar yet: look until it has."""
         def titles_drawn():
             try:
                 path = client.screenshot(window, "menu-bar.png")
             except subprocess.CalledProcessError:
                 return None  # not viewable yet either
             found = spans(dark_columns(path, (0, 0, 600, bar)), gap=8)
-            return found if len(found) == 6 else None
-        titles = wait_until(titles_drawn, timeout=10, interval=0.3, what="the menu titles drawn")
+            return found if len(found) == count else None
+        return wait_until(titles_drawn, timeout=10, interval=0.3, what="the menu titles drawn")
+
+    def choose_from_menu(self, client, window, bar, title, row):
+        """Clicks the bar's `title`-th menu, then its `row`-th line of text (from 0)."""
+        titles = self.menu_titles(client, window, bar)
         start, end = titles[title]
         client.xdotool("mousemove", "--window", window, str((start + end) // 2), str(bar // 2),
                        "click", "1")
@@ -272,19 +276,37 @@ class ManagedWindow(ClientTestCase):
         self.wait_page_size(since, (1440, 900), "the page back at 1440 x 900")
         self.assertNotIn("_NET_WM_STATE_MAXIMIZED", self.net_state(client, window))
 
+        # Full screen hides the menu bar: the page has the whole screen.
         since = self.mark()
         self.press(client, window, "F11")
-        self.wait_page_size(since, (1920, 1200 - bar), "the page to fill the screen")
+        self.wait_page_size(since, (1920, 1200), "the page to fill the screen")
         self.assertIn("_NET_WM_STATE_FULLSCREEN", self.net_state(client, window))
         (x, y, width, height), _ = self.frame(client, window)
         self.assertEqual((x, y, width, height), (0, 0, 1920, 1200))
         self.assert_same_page(client, window)
 
+        # F10 shows the bar while its menu is open; Escape closes both.
+        since = self.mark()
+        self.press(client, window, "F10")
+        wait_until(lambda: [w for w in client.windows() if w != window], timeout=10,
+                   what="the menu opened by F10")
+        self.wait_page_size(since, (1920, 1200 - bar), "the bar above the page")
+        # The open menu's title is drawn in the accent colour, the other four dark.
+        self.menu_titles(client, window, bar, count=4)
+        since = self.mark()
+        self.press(client, window, "Escape")
+        wait_until(lambda: [w for w in client.windows() if w != window] == [], timeout=10,
+                   what="the menu to close")
+        self.wait_page_size(since, (1920, 1200), "the bar hidden again")
+        self.assert_same_page(client, window)
+
+        # Leaving full screen brings the bar back.
         since = self.mark()
         self.press(client, window, "F11")
         self.wait_page_size(since, (1440, 900), "the page back at 1440 x 900")
         self.assertNotIn("_NET_WM_STATE_FULLSCREEN", self.net_state(client, window))
         self.assertEqual(client.window_size(window), (1440, 900 + bar))
+        self.menu_titles(client, window, bar)
         self.assert_same_page(client, window)
 
     # --- the minimum size ----------------------------------------------------

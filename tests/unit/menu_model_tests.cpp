@@ -61,7 +61,6 @@ TEST(ApplicationMenu, TheLinuxMenuBarItemByItem) {
         "Window | Zoom |  |  | win.zoom",
         "Window | ---",
         "Window | Close Window | l | Control+w | win.close",
-        "Help | (empty)",
     };
     EXPECT_EQ(dump(application_menu("Quolvex", "Quolvex")), expected);
 }
@@ -76,11 +75,11 @@ TEST(ApplicationMenu, SubmenuTitlesAndRoles) {
     }
     EXPECT_EQ(bar.accessible_name, "Application menu");
     // The product name titles the first submenu as it is, markers and all.
-    EXPECT_EQ(titles, (std::vector<std::string>{"Quol_vex & Co", "File", "Edit", "View", "Window",
-                                                "Help"}));
-    EXPECT_EQ(roles, (std::vector<submenu_role>{
-                         submenu_role::none, submenu_role::none, submenu_role::none,
-                         submenu_role::none, submenu_role::window_menu, submenu_role::help_menu}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Quol_vex & Co", "File", "Edit", "View", "Window"}));
+    EXPECT_EQ(roles,
+              (std::vector<submenu_role>{submenu_role::none, submenu_role::none, submenu_role::none,
+                                         submenu_role::none, submenu_role::window_menu}));
 }
 
 struct name_case {
