@@ -45,7 +45,9 @@ recovery_actions recovery_machine::on(const recovery_event::navigation_asked& ev
             requested_get_.clear();
             if (event.by_user) out.emplace_back(recovery_action::spend_press{});
             out.emplace_back(recovery_action::refuse{});
-            show(out, describe_restricted_port(event.target), event.target);
+            // A redirect of the load under way is retried from where that load set out.
+            show(out, describe_restricted_port(event.target), event.target, std::nullopt,
+                 loading_ ? pending_origin_ : std::string());
             return out;
         }
     }
@@ -60,7 +62,7 @@ recovery_actions recovery_machine::on(const recovery_event::navigation_asked& ev
         out.emplace_back(recovery_action::refuse{});
         return out;
     }
-    if (event.target == target_) {
+    if (event.target == button_target()) {
         // «Повторить»: the press is spent on this attempt and on nothing after it.
         out.emplace_back(recovery_action::spend_press{});
         if (timer_ == timer_purpose::retry) cancel(out);
@@ -136,6 +138,13 @@ recovery_actions recovery_machine::on(const recovery_event::load_finished& event
     if (shown_ == view::client_page && event.address == committed_ && !client_page_ready_) {
         client_page_ready_ = true;
         fill(out);
+    }
+    if (shown_ == view::startup_page && event.address == committed_ && !failure_ &&
+        !client_page_asked_ && is_bad_port(app_url_.port())) {
+        // The startup page's own step to the application would end without a
+        // word: the engine drops a load to such a port before asking about it.
+        const std::string app(app_url_.href());
+        show(out, describe_restricted_port(app), app);
     }
     if (unchecked_ && unchecked_->address == event.address && event.address == committed_) {
         out.emplace_back(recovery_action::read_body{});
@@ -350,7 +359,17 @@ void recovery_machine::fill(recovery_actions& out) {
         next = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(timer_due_ - now_),
                         std::chrono::milliseconds(0));
     }
-    out.emplace_back(recovery_action::fill_client_page{*failure_, target_, attempt_, next});
+    out.emplace_back(recovery_action::fill_client_page{*failure_, button_target(), attempt_, next});
+}
+
+// Where the page's «Повторить» leads. The engine drops a load to a port web
+// pages may not reach without a word, which would leave the button's attempt
+// on view for good: the press loads the client's page again instead, which then
+// says the same.
+std::string recovery_machine::button_target() const {
+    const auto target = whatwg::parse(target_);
+    if (target && is_bad_port(target->port())) return std::string(failure_page_address);
+    return target_;
 }
 
 void recovery_machine::retry(recovery_actions& out) {

@@ -241,6 +241,7 @@ private:
     void arm(recovery_actions& out, timer_purpose purpose, std::chrono::milliseconds delay);
     void cancel(recovery_actions& out);
     void forget(recovery_actions& out);
+    std::string button_target() const;
 
     whatwg::url app_url_;
     bool network_available_;

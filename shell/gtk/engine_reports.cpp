@@ -100,11 +100,11 @@ std::optional<recovery_event::response> top_document_response(
     }
     const char* retry_after =
         headers != nullptr ? soup_message_headers_get_one(headers, "Retry-After") : nullptr;
-    return recovery_event::response{
-        uri, status, length,
-        retry_after != nullptr ? retry_after_pause(retry_after, http_date(retry_after),
-                                                   std::chrono::system_clock::now())
-                               : std::nullopt};
+    return recovery_event::response{uri, status, length,
+                                    retry_after != nullptr
+                                        ? retry_after_pause(retry_after, http_date(retry_after),
+                                                            std::chrono::system_clock::now())
+                                        : std::nullopt};
 }
 
 process_end process_end_of(WebKitWebProcessTerminationReason reason) {

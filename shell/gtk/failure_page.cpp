@@ -250,7 +250,9 @@ private:
             case recovery_action::load_address::how::load:
                 webkit_web_view_load_uri(web_view_, address.c_str());
                 break;
-            case recovery_action::load_address::how::reload: webkit_web_view_reload(web_view_); break;
+            case recovery_action::load_address::how::reload:
+                webkit_web_view_reload(web_view_);
+                break;
         }
     }
 

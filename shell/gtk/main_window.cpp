@@ -148,8 +148,8 @@ private:
             web_view, context_, std::move(on_navigation_), std::move(on_new_window_)));
         apply_webview_defaults(web_view);
         if (failure_page_app_url_) {
-            state_->failure_page = make_failure_page(web_view, std::move(*failure_page_app_url_),
-                                                     state_->navigation);
+            state_->failure_page =
+                make_failure_page(web_view, std::move(*failure_page_app_url_), state_->navigation);
         }
         connect_web_view_signals(*state_);
         if (link_ != nullptr) link_->set(*state_);

@@ -106,9 +106,8 @@ status start_private_bus() {
     close(pipe_ends[0]);
     if (!address) {
         kill(pid, SIGTERM);
-        return error{error_kind::platform,
-                     "no session bus, and dbus-daemon could not start one: " +
-                         address.error().message};
+        return error{error_kind::platform, "no session bus, and dbus-daemon could not start one: " +
+                                               address.error().message};
     }
     g_setenv("DBUS_SESSION_BUS_ADDRESS", address.value().c_str(), TRUE);
     g_unsetenv("DBUS_STARTER_ADDRESS");

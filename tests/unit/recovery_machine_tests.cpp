@@ -78,6 +78,7 @@ RC_GTEST_PROP(recovery_random, long_sequences_keep_every_promise, ()) {
         window.play(s);
         if (!window.violations().empty()) break;
     }
+    RC_LOG() << broken(window);
     RC_ASSERT(window.violations().empty());
 }
 
@@ -190,8 +191,7 @@ TEST(recovery_machine, an_application_url_on_a_port_the_engine_refuses_is_named_
     const auto t = recovery_machine::clock::time_point{} + 1h;
     machine.handle(recovery_event::load_committed{"quolvex://localhost"}, t);
     machine.handle(recovery_event::load_finished{"quolvex://localhost"}, t);
-    const auto asked =
-        machine.handle(recovery_event::navigation_asked{"http://127.0.0.1:25/"}, t);
+    const auto asked = machine.handle(recovery_event::navigation_asked{"http://127.0.0.1:25/"}, t);
     EXPECT_TRUE(find<recovery_action::refuse>(asked));
     ASSERT_TRUE(find<recovery_action::load_client_page>(asked));
     EXPECT_EQ(machine.failure()->kind, failure_kind::restricted_port);
@@ -199,7 +199,8 @@ TEST(recovery_machine, an_application_url_on_a_port_the_engine_refuses_is_named_
     // Any other port is the server's to answer.
     recovery_machine other(whatwg::parse("http://127.0.0.1:8025/").value());
     other.handle(recovery_event::load_committed{"quolvex://localhost"}, t);
-    EXPECT_TRUE(other.handle(recovery_event::navigation_asked{"http://127.0.0.1:8025/"}, t).empty());
+    EXPECT_TRUE(
+        other.handle(recovery_event::navigation_asked{"http://127.0.0.1:8025/"}, t).empty());
 }
 
 TEST(recovery_machine, a_crash_during_a_slow_reload_shows_the_client_page_after_its_patience) {

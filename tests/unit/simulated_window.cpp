@@ -74,7 +74,8 @@ simulated_window::simulated_window()
 }
 
 void simulated_window::violation(std::string what) {
-    violations_.push_back(std::move(what) + " [after:" + trace_ + "]");
+    violations_.push_back(std::move(what) + " [after:" + trace_ +
+                          "] [state: " + machine_.describe() + "]");
 }
 
 recovery_actions simulated_window::feed(const recovery_input& event) {
@@ -97,7 +98,7 @@ void simulated_window::run(const recovery_actions& actions) {
         machine_.timer() == recovery_machine::timer_purpose::retry && machine_.failure();
     for (const recovery_output& action : actions) {
         if (std::get_if<recovery_action::refuse>(&action)) {
-            refused_ = true;
+            // Read by the caller from the actions themselves.
         } else if (std::get_if<recovery_action::spend_press>(&action)) {
             if (spending_ == 0 || presses_made_.count(spending_) == 0) {
                 violation("a press spent that nobody made");
@@ -203,9 +204,10 @@ void simulated_window::navigate(const std::string& target, bool gesture, load_ki
     if (user_asked_ && target != *user_asked_ && !is_local_page(target)) user_asked_.reset();
     spending_ = activation_.latest();
     const bool by_user = activation_.state_for_gesture(gesture, now_) == user_activation::present;
-    refused_ = false;
-    feed(recovery_event::navigation_asked{target, request_method::get, by_user});
-    if (refused_) return;
+    if (has<recovery_action::refuse>(
+            feed(recovery_event::navigation_asked{target, request_method::get, by_user}))) {
+        return;
+    }
     spending_ = activation_.latest();
     const navigation_description how{target, frame_kind::either,
                                      by_user ? user_activation::present : user_activation::absent,
@@ -256,7 +258,10 @@ void simulated_window::resolve(const std::string& target, load_kind kind, bool g
         spending_ = activation_.latest();
         const bool by_user =
             activation_.state_for_gesture(gesture, now_) == user_activation::present;
-        feed(recovery_event::navigation_asked{to, request_method::get, by_user});
+        if (has<recovery_action::refuse>(
+                feed(recovery_event::navigation_asked{to, request_method::get, by_user}))) {
+            return false;
+        }
         const navigation_description how{
             to, frame_kind::either, by_user ? user_activation::present : user_activation::absent,
             request_method::get};
@@ -287,13 +292,10 @@ void simulated_window::resolve(const std::string& target, load_kind kind, bool g
             const auto pause = mode_ == step::server_unavailable
                                    ? std::optional<std::chrono::seconds>(3s)
                                    : std::nullopt;
-            refused_ = false;
             server_pause_asked_ = pause.has_value();
-            feed(recovery_event::response{target, status, length, pause});
-            if (!refused_) {
-                if (status != 500 || length != 0) {
-                    violation("a gateway's error is shown as the application's page");
-                }
+            if (!has<recovery_action::refuse>(
+                    feed(recovery_event::response{target, status, length, pause}))) {
+                violation("a gateway's error is shown as the application's page");
                 commit(target, kind);
                 finish();
                 return;
@@ -341,9 +343,10 @@ void simulated_window::resolve(const std::string& target, load_kind kind, bool g
             failed(target, {target, engine_load_error::not_a_load, {200, "text/html", true, true}});
             return;
         case step::server_bad_certificate: {
-            refused_ = false;
-            feed(recovery_event::certificate_refused{target, 1});
-            if (!refused_ && shown_ != target) engine_page_ = true;
+            if (!has<recovery_action::refuse>(
+                    feed(recovery_event::certificate_refused{target, 1}))) {
+                engine_page_ = true;
+            }
             end_of_navigation(target);
             finish();
             return;
@@ -365,13 +368,12 @@ void simulated_window::resolve(const std::string& target, load_kind kind, bool g
 
 void simulated_window::failed(const std::string& address,
                               const recovery_event::load_failed& event) {
-    refused_ = false;
-    feed(event);
+    const bool refused = has<recovery_action::refuse>(feed(event));
     // Unhandled, the engine puts its own error page in the window, except for
     // an answer without a page over a page of the application, which stays.
     const bool stays =
         event.error == engine_load_error::not_a_load && is_app(shown_) && process_alive_;
-    if (!refused_ && !stays && event.error != engine_load_error::cancelled) engine_page_ = true;
+    if (!refused && !stays && event.error != engine_load_error::cancelled) engine_page_ = true;
     end_of_navigation(address);
     finish();
 }

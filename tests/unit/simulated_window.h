@@ -110,7 +110,6 @@ private:
     recent_navigations recent_;
     navigation_handler handler_;
     activation_tracker::press spending_ = 0;
-    bool refused_ = false;  // the decision being taken was refused
 
     // For the promises.
     std::vector<std::string> violations_;
