@@ -249,8 +249,7 @@ recovery_actions recovery_machine::on(const recovery_event::process_ended& event
         case recovery::action::reload:
             reloading_ = page;
             if (client_page) {
-                client_page_asked_ = true;
-                out.emplace_back(recovery_action::load_client_page{});
+                reload_client_page(out);
                 break;
             }
             own_load_asked_ = true;
@@ -302,8 +301,7 @@ recovery_actions recovery_machine::on(const recovery_event::timer_fired&) {
             break;
         case timer_purpose::client_page_pause:
             if (shown_ != view::nothing) break;
-            client_page_asked_ = true;
-            out.emplace_back(recovery_action::load_client_page{});
+            reload_client_page(out);
             break;
     }
     return out;
@@ -370,6 +368,14 @@ std::string recovery_machine::button_target() const {
     const auto target = whatwg::parse(target_);
     if (target && is_bad_port(target->port())) return std::string(failure_page_address);
     return target_;
+}
+
+// The client's page went with its process: it comes back in its own history
+// entry, filled as before.
+void recovery_machine::reload_client_page(recovery_actions& out) {
+    client_page_asked_ = true;
+    out.emplace_back(recovery_action::load_address{std::string(failure_page_address),
+                                                   recovery_action::load_address::how::reload});
 }
 
 void recovery_machine::retry(recovery_actions& out) {

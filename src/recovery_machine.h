@@ -238,6 +238,7 @@ private:
               std::string_view asked_address = {});
     void fill(recovery_actions& out);
     void retry(recovery_actions& out);
+    void reload_client_page(recovery_actions& out);
     void arm(recovery_actions& out, timer_purpose purpose, std::chrono::milliseconds delay);
     void cancel(recovery_actions& out);
     void forget(recovery_actions& out);
