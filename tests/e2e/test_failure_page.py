@@ -97,7 +97,7 @@ class FailurePageTest(ClientTestCase):
         self.wait_failure_page(client, count=2, timeout=30)
         self.assertEqual(server.requests, [])
 
-    def test_the_third_crash_within_a_minute_shows_the_failure_page_and_nothing_reloads_after(self):
+    def test_the_third_crash_within_a_minute_shows_the_failure_page_which_outlives_its_own(self):
         self.server.page("/", APP)
         client = self.start(url=self.server.origin + "/", env=REPORTING)
         client.wait_window(timeout=45)
@@ -118,10 +118,16 @@ class FailurePageTest(ClientTestCase):
         self.assertIn(f"«127.0.0.1:{self.server.port}»", stopped["status"])
 
         # The fourth crash takes the failure page's own process. It counts like the
-        # others: past the limit nothing is reloaded, neither the page nor the app.
+        # others: past the limit the page is not reloaded at once, and the app not at
+        # all; after a pause the page is back with its button, so the window is never
+        # left empty for good.
         crash()
         holds_for(lambda: len(self.failure_pages(client)) == 1 and len(shown(self.server, "/")) == 3,
-                  4.0, what="nothing reloaded after the fourth crash")
+                  4.0, what="nothing reloaded at once after the fourth crash")
+        back = self.wait_failure_page(client, count=2, timeout=20)
+        self.assertEqual((back["kind"], back["button"]), ("stopped", "Повторить"))
+        self.assertEqual(back["history"], stopped["history"])
+        self.assertEqual(len(shown(self.server, "/")), 3)
         self.assertTrue(client.running())
         self.assertEqual(len(client.windows()), 1)
 
@@ -333,6 +339,14 @@ class FailurePageActivityTest(ClientTestCase):
         wait_until(lambda: self.server.arrivals("/next"), timeout=10, what="the link's request")
         for pid in processes:
             os.kill(pid, signal.SIGKILL)
+        killed = time.monotonic()
+        # The view, emptied with the page's process, gets the client's page within about
+        # a second, and its attempt is the link's.
+        reloading = wait_until(lambda: [r for r in client.stdout_lines("failure-page")
+                                        if r.get("kind") == "reloading"], timeout=10,
+                               what="the client's page while the link's answer is slow")[0]
+        self.assertLess(time.monotonic() - killed, 3.0)
+        self.assertIn(f"«127.0.0.1:{self.server.port}» ещё не ответил", reloading["status"])
         # The page the user asked for comes, not the one that showed when the process ended.
         wait_until(lambda: shown(self.server, "/next"), timeout=20, what="the linked page")
         self.assertEqual(len(shown(self.server, "/")), 1)

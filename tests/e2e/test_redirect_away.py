@@ -112,7 +112,8 @@ class RedirectAwayTest(ClientTestCase):
 
     def test_the_apps_document_redirected_away_later_without_a_press(self):
         """The app's own script reloads a page that the server now sends to a sign-on
-        host (a session that ran out): the failure page, not a window stuck where it was."""
+        host (a session that ran out): the failure page, not a window stuck where it was,
+        and no loop: with timed retries on, the page waits for «Повторить»."""
         self.server.redirects["/later"] = self.other.origin + "/login"
         self.server.page("/", page("App", """<script>
 addEventListener('load', function () {
@@ -121,10 +122,14 @@ addEventListener('load', function () {
   setTimeout(function () { location.href = '/later'; }, 300);
 });
 </script>"""))
-        client = self.start(url=self.server.origin + "/", env=NO_TIMED_RETRY)
+        client = self.start(url=self.server.origin + "/", env=REPORTING)
         window = client.wait_window(timeout=45)
         shown_page = self.wait_failure_page(client)
         self.assertEqual(shown_page["kind"], "redirected")
+        # Longer than the first timed retry of a failure that can pass (2 s).
+        holds_for(lambda: self.server.requests.count(("GET", "/later")) == 1 and
+                  len(client.stdout_lines("failure-page")) == 1, 5.0,
+                  what="the redirect asked once, the page filled once")
         self.assertEqual(shown_page["host"], f"127.0.0.2:{self.other.port}")
         self.assertIn(f"Сервер «127.0.0.1:{self.server.port}» отправил приложение",
                       shown_page["status"])
