@@ -12,6 +12,7 @@
 #include "engine_reports.h"
 #include "failure_page_reports.h"
 #include "gobject_ptr.h"
+#include "process_swap.h"
 #include "recovery_machine.h"
 #include "server_failure.h"
 #include "user_script.h"
@@ -121,6 +122,7 @@ public:
                 handle(recovery_event::load_redirected{std::move(address)});
                 break;
             case WEBKIT_LOAD_COMMITTED:
+                if (std::exchange(swap_held_, false)) swap_processes_across_sites(web_view_, true);
                 reports_.page_committed(web_view_, address);
                 handle(recovery_event::load_committed{std::move(address)});
                 break;
@@ -183,6 +185,16 @@ private:
     }
 
     bool carry_out(const recovery_action::load_client_page& page) {
+        // Into a new web process the window shows nothing, not even the window's
+        // own page, from the swap until the new process's first frame: a flat
+        // frame between the application and the client's page. The client's page
+        // loads at once and runs nothing of the application's, so it takes the
+        // page's process over; the next navigation swaps again.
+        const char* shown = webkit_web_view_get_uri(web_view_);
+        if (shown != nullptr && !is_local_page(shown)) {
+            swap_processes_across_sites(web_view_, false);
+            swap_held_ = true;
+        }
         start_load(std::string(failure_page_address),
                    page.way == recovery_action::load_client_page::how::replace_shown_page
                        ? recovery_action::load_address::how::replace_in_page
@@ -298,6 +310,7 @@ private:
     recovery_machine machine_;
     guint timer_ = 0;
     unsigned fills_ = 0;
+    bool swap_held_ = false;                  // the process swap is off for the client page's load
     activation_tracker::press spending_ = 0;  // the press of the navigation being decided on
     failure_page_reports reports_;
 };

@@ -17,6 +17,10 @@ void set_process_swap(WebKitWebView* web_view, bool enabled) noexcept {
 
 }  // namespace
 
+void swap_processes_across_sites(WebKitWebView* web_view, bool enabled) noexcept {
+    set_process_swap(web_view, enabled);
+}
+
 // The swap from the startup page to the application launched a second web
 // process from nothing at every start, about 0.65 s before the application's
 // request went out, and kept the startup page's process alive beside it. The

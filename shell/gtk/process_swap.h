@@ -10,6 +10,9 @@ namespace quolvex::gtk {
 // before the web view's first load.
 void share_startup_process(WebKitWebView* web_view) noexcept;
 
+// Whether a cross-site navigation of `web_view` starts in a new web process.
+void swap_processes_across_sites(WebKitWebView* web_view, bool enabled) noexcept;
+
 // Where the start stands for the process swap.
 enum class startup_process { loading_startup_page, startup_page_shown, swapping };
 

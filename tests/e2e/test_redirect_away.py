@@ -2,6 +2,10 @@
 host, a 204, a file. The window says so on the client's own page, never stays on the
 startup card, sends nothing to the other host and hands nothing over without a press."""
 
+import os
+import shutil
+import subprocess
+import tempfile
 import time
 import unittest
 
@@ -168,6 +172,61 @@ addEventListener('load', function () {
                 self.assertEqual(shown_page["history"], 1)
                 holds_for(lambda: client.handed_over() == [], 1.0, what="nothing handed over")
                 client.close()
+    def test_no_flat_frame_between_the_app_and_the_clients_page(self):
+        """Into a new web process the engine shows nothing until its first frame: the
+        window's own background, one flat colour, between the app and the client's page.
+        Each way is watched frame by frame (a capture every few tens of milliseconds)."""
+        self.server.redirects["/later"] = self.other.origin + "/login"
+        self.server.page("/", page("App", """<h1 style="font-size:60px">The app</h1><script>
+addEventListener('load', function () {
+  if (!sessionStorage.getItem('left')) {
+    sessionStorage.setItem('left', '1');
+    setTimeout(function () { location.href = '/later'; }, 1500);
+  }
+});
+</script>"""))
+        client = self.start(url=self.server.origin + "/", env=REPORTING)
+        window = client.wait_window(timeout=45)
+        wait_until(lambda: shown(self.server, "/"), timeout=45, what="the app")
+        # To the client's page: the app's script goes where the server sends it away.
+        flat = flat_frames(client, window, lambda: client.stdout_lines("failure-page"),
+                           "the client's page")
+        self.assertEqual(flat, [], "flat frames on the way to the client's page")
+        # And back: «Повторить» once the server answers again.
+        del self.server.redirects["/later"]
+        shown_page = self.wait_failure_page(client)
+        client.click(window, shown_page["buttonX"], shown_page["buttonY"],
+                     (shown_page["width"], shown_page["height"]))
+        flat = flat_frames(client, window, lambda: len(shown(self.server, "/")) >= 2, "the app")
+        self.assertEqual(flat, [], "flat frames on the way back to the app")
+
+
+def flat_frames(client, window, arrived, what, after=1.5):
+    """Captures the window's page area as fast as `xwd` allows until `arrived()` holds and
+    `after` seconds more; returns the times of the captures that are one flat colour."""
+    folder = tempfile.mkdtemp(prefix="frames-")
+    captures, started, done = [], time.monotonic(), None
+    while done is None or time.monotonic() < done + after:
+        if done is None and arrived():
+            done = time.monotonic()
+        if time.monotonic() - started > 30:
+            raise AssertionError(f"timed out after 30 s waiting for {what}")
+        path = os.path.join(folder, f"{len(captures):04d}.xwd")
+        subprocess.run(["xwd", "-id", window, "-silent", "-out", path], env=client.environment,
+                       check=True, timeout=10)
+        captures.append((time.monotonic() - started, path))
+    flat = []
+    width, height = client.window_size(window)
+    for moment, path in captures:
+        # Below the menu bar, whatever the window's size.
+        data = subprocess.run(["convert", path, "-crop", f"{width}x{height - 60}+0+60",
+                               "+repage", "-depth", "8", "rgb:-"], capture_output=True,
+                              check=True, timeout=30).stdout
+        if len({data[i:i + 3] for i in range(0, len(data) - 2, 3 * 97)}) <= 1:
+            flat.append(round(moment, 2))
+    shutil.rmtree(folder, ignore_errors=True)
+    return flat
+
 
 if __name__ == "__main__":
     unittest.main()
