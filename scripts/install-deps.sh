@@ -21,6 +21,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
     python3 openssl
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus dbus-x11
+    libxtst-dev  # the input driver of scripts/bench.sh: keys and wheel notches at a steady pace
     openbox wmctrl weston  # the window manager and the Wayland compositor of the e2e suite
     at-spi2-core python3-pyatspi libglib2.0-bin  # the accessibility bus, the reader of the e2e suite, gdbus
     desktop-file-utils appstream dpkg-dev lintian librsvg2-bin  # the package checks
