@@ -285,7 +285,7 @@ def report(args, samples, load_before, load_after):
     def med(who, key):
         return statistics.median(s[key] for s in samples[who])
 
-    said = sorted({line for s in c for line in s["said"]}) or ["nothing (a build before it did)"]
+    said = sorted({line for s in c for line in s.get("said", [])}) or ["nothing (a build before it did)"]
 
     env = " ".join(args.env) or "none"
     lines = [
