@@ -956,7 +956,8 @@ def report(args, samples, load_before, fresh, idle):
         f"- startup card, ratio ≤ 1.00: {paint_ratio:.2f} — {'met' if paint_ratio <= 1 else 'missed'}",
         f"- app page load event (card's time out), ratio ≤ 1.00: {load_ratio:.2f} — "
         f"{'met' if load_ratio <= 1 else 'missed'}",
-        f"- total PSS ≤ 0.65 × MiniBrowser: {pss_ratio:.2f} — {'met' if pss_ratio <= 0.65 else 'missed'}",
+        # Interactivity comes first (bench/interactivity_bench.py); memory is held at parity.
+        f"- total PSS ≤ 1.00 × MiniBrowser: {pss_ratio:.2f} — {'met' if pss_ratio <= 1 else 'missed'}",
     ]
     # Three decimals: at parity, two would print a ratio just above 1 as 1.00.
     for key, name in (("link_load", "app page load event over a 100 ms round trip, http (dev)"),

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the release and dev clients, runs the hot-path benchmarks and the
-# start-up and memory comparison with MiniBrowser, prints the table and saves it
-# as build/bench/results.md. Not part of scripts/test.sh.
+# Builds the release and dev clients, runs the hot-path benchmarks, the
+# interactivity comparison with MiniBrowser (typing, scrolling, a key burst) and
+# the start-up and memory comparison, prints the tables and saves them as
+# build/bench/interactivity.md and build/bench/results.md. Not part of scripts/test.sh.
 #
 #   scripts/bench.sh [--pairs N] [--client-env NAME=VALUE ...]
+#
+# BENCH_INTERACTIVITY_ARGS passes options to bench/interactivity_bench.py
+# (e.g. "--pairs 7 --busy-loops 2").
 #
 # BENCH_BUILD_DIR (default build/bench) holds the two builds and the results.
 set -euo pipefail
@@ -17,7 +21,8 @@ cmake --preset release -B "$out/release" >/dev/null
 cmake --build "$out/release" --target quolvex-desktop -j"$jobs"
 cmake --preset dev -B "$out/dev" >/dev/null
 cmake --build "$out/dev" -j"$jobs" \
-    --target quolvex-desktop paint_probe navigation_bench hot_paths_bench asset_serving_bench
+    --target quolvex-desktop paint_probe input_driver navigation_bench hot_paths_bench \
+    asset_serving_bench
 
 hot_json=()
 for program in navigation_bench hot_paths_bench asset_serving_bench; do
@@ -27,6 +32,14 @@ for program in navigation_bench hot_paths_bench asset_serving_bench; do
         --benchmark_out="$out/$program.json" --benchmark_out_format=json
     hot_json+=(--hot-json "$out/$program.json")
 done
+
+echo "== interactivity (uptime: $(cut -d' ' -f1-3 /proc/loadavg))"
+# shellcheck disable=SC2086 # options split on purpose
+timeout 1800 python3 bench/interactivity_bench.py \
+    --dev "$out/dev/quolvex-desktop" \
+    --driver "$out/dev/bench/input_driver" \
+    --commit "$(git rev-parse --short HEAD 2>/dev/null || echo unknown)" \
+    --out "$out/interactivity.md" ${BENCH_INTERACTIVITY_ARGS:-}
 
 echo "== start-up and memory (uptime: $(cut -d' ' -f1-3 /proc/loadavg))"
 timeout 1800 python3 bench/startup_bench.py \

@@ -20,7 +20,9 @@ test_packages=(
     libwebkitgtk-6.0-4  # also ships MiniBrowser, the baseline of scripts/bench.sh
     libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
     python3 openssl
-    xvfb xauth xdotool x11-utils x11-xkb-utils x11-apps imagemagick dbus dbus-x11
+    xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus dbus-x11
+    x11-apps  # xwd: the e2e suite's captures fast enough to see a single frame
+    libxtst-dev  # the input driver of scripts/bench.sh: keys and wheel notches at a steady pace
     openbox wmctrl weston  # the window manager and the Wayland compositor of the e2e suite
     at-spi2-core python3-pyatspi libglib2.0-bin  # the accessibility bus, the reader of the e2e suite, gdbus
     desktop-file-utils appstream dpkg-dev lintian librsvg2-bin  # the package checks

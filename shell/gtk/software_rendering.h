@@ -1,26 +1,18 @@
 #pragma once
 
-// Rendering choices for machines without a GPU, where both GTK's GL renderer and
-// WebKit's accelerated compositing run on a software rasteriser (llvmpipe): there
-// they cost start-up time and tens of MiB in each process and buy nothing, so the
-// CPU paths are taken instead. Machines with a GPU keep the toolkit's defaults.
-
-#include <webkit/webkit.h>
+// The toolkit's renderer and the web view's acceleration are GTK's and the
+// engine's defaults on every machine: with no GPU both draw with GL on Mesa's
+// software rasteriser, which keeps up with typing, scrolling and bursts of keys
+// where the CPU paths did not (the interactivity table in the README).
 
 namespace quolvex::gtk {
 
-// True when the kernel offers no DRM render node, so every GL context is software.
-bool software_rendering_only() noexcept;
-
-// Before GTK starts: picks GTK's cairo renderer when there is no GPU, unless the
-// user chose a renderer with GSK_RENDERER; its frames then reuse heap memory.
+// Before GTK starts: notes on the start-up timeline which renderer GTK will
+// choose (its default, or the user's GSK_RENDERER).
 void choose_toolkit_renderer() noexcept;
 
-// Once the start is over (a page other than the startup card has loaded): the
-// memory the start kept for its frames is given back.
+// Once the start is over. Nothing is held for the start any more (the cairo
+// renderer's frame buffers went with it); the call stays for its caller.
 void end_start_up_frame_buffers() noexcept;
-
-// Turns WebKit's hardware acceleration off when there is no GPU.
-void choose_web_view_acceleration(WebKitSettings* settings) noexcept;
 
 }  // namespace quolvex::gtk

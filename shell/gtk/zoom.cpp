@@ -8,7 +8,7 @@
 
 namespace quolvex::gtk {
 zoom_state::~zoom_state() {
-    if (last_key != nullptr) gdk_event_unref(last_key);
+    for (GdkEvent* event : acted_at_latest) gdk_event_unref(event);
 }
 
 namespace {
@@ -17,9 +17,21 @@ namespace {
 bool first_delivery(zoom_state& state, GtkEventController* controller) {
     GdkEvent* event = gtk_event_controller_get_current_event(controller);
     if (event == nullptr) return true;
-    if (event == state.last_key) return false;
-    if (state.last_key != nullptr) gdk_event_unref(state.last_key);
-    state.last_key = gdk_event_ref(event);
+    const guint32 time = gdk_event_get_time(event);
+    if (!state.acted_at_latest.empty()) {
+        // Unsigned difference: an X server's milliseconds wrap after 49 days.
+        if (static_cast<gint32>(time - state.latest_time) < 0) return false;
+        if (time == state.latest_time) {
+            if (std::ranges::find(state.acted_at_latest, event) != state.acted_at_latest.end()) {
+                return false;
+            }
+        } else {
+            for (GdkEvent* acted : state.acted_at_latest) gdk_event_unref(acted);
+            state.acted_at_latest.clear();
+        }
+    }
+    state.latest_time = time;
+    state.acted_at_latest.push_back(gdk_event_ref(event));
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <vector>
+
 namespace quolvex::gtk {
 
 inline constexpr double zoom_step = 0.2;
@@ -18,9 +20,12 @@ struct zoom_state {
 
     WebKitWebView* web_view;  // borrowed: a child of the window
     double level = 1.0;
-    // owned: the last key or wheel event acted on. WebKit hands a key the page
-    // left alone back to the window, so the same event reaches this controller twice.
-    GdkEvent* last_key = nullptr;
+    // WebKit hands a key the page left alone back to the window, so the same event
+    // reaches this controller twice; with a backlog the second time comes after
+    // later keys. Events arrive in the order of their times, so a returning one is
+    // older than the latest acted on, or one of those acted on at that time.
+    guint32 latest_time = 0;
+    std::vector<GdkEvent*> acted_at_latest;  // owned
 };
 
 // Control with "-", "=" or "+", "0", and Control with the mouse wheel change the
