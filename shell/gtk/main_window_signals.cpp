@@ -11,7 +11,6 @@
 #include "page_focus.h"
 #include "page_tooltip.h"
 #include "process_swap.h"
-#include "software_rendering.h"
 #include "spelling.h"
 #include "startup_timeline.h"
 
@@ -87,14 +86,8 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
     if (window.failure_page) note_load_event(*window.failure_page, event);
     mark_startup_load_event(web_view, event);
     end_page_tooltip(web_view, event);
-    if (event == WEBKIT_LOAD_FINISHED) {
-        // A failed load finishes too.
-        show_web_view(web_view);
-        const char* uri = webkit_web_view_get_uri(web_view);
-        if (uri != nullptr && (!is_local_page(uri) || is_failure_page(uri))) {
-            end_start_up_frame_buffers();
-        }
-    }
+    // A failed load finishes too.
+    if (event == WEBKIT_LOAD_FINISHED) show_web_view(web_view);
 }
 
 void on_web_view_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

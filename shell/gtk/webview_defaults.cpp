@@ -2,6 +2,7 @@
 
 #include "dev_settings.h"
 #include "process_swap.h"
+#include "software_rendering.h"
 #include "widget_controllers.h"
 
 namespace quolvex::gtk {
@@ -16,6 +17,7 @@ void apply_settings(WebKitWebView* web_view) {
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_fullscreen(settings, TRUE);
     webkit_settings_set_enable_tabs_to_links(settings, TRUE);
+    choose_web_view_acceleration(settings);
 #ifdef QUOLVEX_DEV_BUILD
     // Development builds can stand in fake capture devices, so that end-to-end
     // tests on machines without a camera still see camera requests.
