@@ -15,6 +15,7 @@ from rig import (ClientTestCase, SessionBus, accessible_nodes, accessible_tree, 
 
 APP_ID = "com.quolvex.desktop"
 QUESTION = "^Покинуть страницу\\?$"
+UNANSWERED = "^Страница не отвечает$"
 
 # A text field with a draft in it and a beforeunload handler that wants to stay;
 # the page reports each change of the draft.
@@ -30,6 +31,25 @@ addEventListener('beforeunload', function (e) {
   e.returnValue = '';
 });
 </script>"""
+# The same page, but its beforeunload lets it go.
+AGREEING = DRAFT.replace("e.preventDefault();\n  e.returnValue = '';", "")
+
+
+@contextlib.contextmanager
+def held_up(client):
+    """Stops the client's web processes for the block and a second after it: the
+    engine waits 50 ms for a page's beforeunload before it says close on its own,
+    and a loaded machine can keep a page's process from answering that long."""
+    processes = settled_web_processes(client.process.pid)
+    for pid in processes:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        yield
+        time.sleep(1)
+    finally:
+        for pid in processes:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGCONT)
 
 
 class Ending(ClientTestCase):
@@ -153,12 +173,19 @@ report({kind: 'written'});
         client.key(window, "ctrl+w")
         question = client.wait_window(QUESTION, timeout=15)
         self.assertTrue(self.server.wait_report(lambda f: f["kind"] == "asked"))
-        # Escape keeps the window, the page and its draft.
-        client.key(question, "Escape")
-        wait_until(lambda: not client.windows(QUESTION), what="the question to go")
-        self.assertTrue(client.running())
-        client.key(window, "2")
-        self.server.wait_report(lambda f: f.get("value") == "draft2", what="the same draft")
+        # Escape and Enter keep the window, the page and its draft.
+        draft = "draft"
+        for stay, typed in (("Escape", "2"), ("Return", "3")):
+            with self.subTest(stay=stay):
+                if stay != "Escape":
+                    client.key(window, "ctrl+w")
+                    question = client.wait_window(QUESTION, timeout=15)
+                client.key(question, stay)
+                wait_until(lambda: not client.windows(QUESTION), what="the question to go")
+                self.assertTrue(client.running())
+                client.key(window, typed)
+                draft += typed
+                self.server.wait_report(lambda f: f.get("value") == draft, what="the same draft")
 
         # A key held down is one request, however long it repeats: the question
         # stays up for the user's answer.
@@ -185,17 +212,41 @@ report({kind: 'written'});
         client.key(question, "Tab", "space")
         self.assertEqual(client.wait_exit(timeout=15), 0)
 
-    def test_signals_and_a_page_that_never_answers_do_not_hold_the_client(self):
+    def test_signals_end_at_once_and_a_slow_or_stuck_page_leaves_the_choice_to_the_user(self):
         client, window = self.started_with_draft()
         os.kill(client.client_pid(), signal.SIGTERM)
         self.assertEqual(client.wait_exit(timeout=15), 0)
 
-        # A beforeunload that never returns: the client closes after its bound.
+        # A page's process held up past the engine's wait: the page still decides
+        # whether the user is asked.
+        for body, asks in ((DRAFT, True), (AGREEING, False)):
+            with self.subTest(asks=asks):
+                client, window = self.started_with_draft(body)
+                with held_up(client):
+                    client.key(window, "ctrl+w")
+                seen = wait_until(lambda: client.windows(QUESTION) or client.windows(UNANSWERED)
+                                  or not client.running(), what="the question or the end")
+                if asks:
+                    self.assertIsNot(seen, True, "the client ended without the user's answer")
+                    self.assertEqual(seen, client.windows(QUESTION), "not the page's question")
+                    self.server.wait_report(lambda f: f["kind"] == "asked", what="the beforeunload")
+                    client.key(seen[0], "Escape")
+                    wait_until(lambda: not client.windows(QUESTION), what="the question to go")
+                    holds_for(client.running, 1.0, what="the window, kept")
+                    client.key(window, "ctrl+q")
+                    client.key(client.wait_window(QUESTION, timeout=15), "ctrl+q")
+                else:
+                    self.assertIs(seen, True, "the page agreed, yet the user was asked")
+                self.assertEqual(client.wait_exit(timeout=15), 0)
+
+        # A beforeunload that never returns: after the bound the user is asked.
         busy = DRAFT.replace("report({kind: 'asked'});", "for (;;) {}")
         client, window = self.started_with_draft(busy)
         client.key(window, "ctrl+w")
+        question = client.wait_window(UNANSWERED, timeout=30)
+        self.assertTrue(client.running())
+        client.key(question, "Tab", "space")
         self.assertEqual(client.wait_exit(timeout=30), 0)
-        self.assertFalse(client.windows(QUESTION))
 
     def test_sigint_and_sighup_end_with_status_0(self):
         self.server.page("/", page("App"))
