@@ -52,6 +52,21 @@ def held_up(client):
                 os.kill(pid, signal.SIGCONT)
 
 
+def focused(client, window, timeout=15):
+    """`window` once it holds the keyboard. Without a window manager the client gives
+    the focus itself, and under load a window it has just shown may be visible a
+    moment before that; a key sent to a window without the focus is a synthetic
+    event, which GTK ignores."""
+    wait_until(lambda: client.xdotool("getwindowfocus", check=False).strip() == window,
+               timeout=timeout, what="the keyboard focus")
+    return window
+
+
+def asked(client, title=QUESTION, timeout=15):
+    """The client's question, once it is up and takes the keys."""
+    return focused(client, client.wait_window(title, timeout=timeout))
+
+
 class Ending(ClientTestCase):
     def test_control_q_and_control_w_end_with_status_0(self):
         self.server.page("/", page("App"))
@@ -164,14 +179,14 @@ report({kind: 'written'});
         client = self.start(url=self.server.origin + "/")
         window = client.wait_window(timeout=45)
         self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45, what="the page")
-        client.key(window, *"draft")
+        client.key(focused(client, window), *"draft")
         self.server.wait_report(lambda f: f.get("value") == "draft", what="the typed draft")
         return client, window
 
     def test_a_page_with_a_draft_is_asked_and_the_user_decides(self):
         client, window = self.started_with_draft()
         client.key(window, "ctrl+w")
-        question = client.wait_window(QUESTION, timeout=15)
+        question = asked(client)
         self.assertTrue(self.server.wait_report(lambda f: f["kind"] == "asked"))
         # Escape and Enter keep the window, the page and its draft.
         draft = "draft"
@@ -179,11 +194,11 @@ report({kind: 'written'});
             with self.subTest(stay=stay):
                 if stay != "Escape":
                     client.key(window, "ctrl+w")
-                    question = client.wait_window(QUESTION, timeout=15)
+                    question = asked(client)
                 client.key(question, stay)
                 wait_until(lambda: not client.windows(QUESTION), what="the question to go")
                 self.assertTrue(client.running())
-                client.key(window, typed)
+                client.key(focused(client, window), typed)
                 draft += typed
                 self.server.wait_report(lambda f: f.get("value") == draft, what="the same draft")
 
@@ -191,16 +206,16 @@ report({kind: 'written'});
         # stays up for the user's answer.
         for keys in ("ctrl+q", "ctrl+w"):
             with self.subTest(held=keys):
-                client.hold(window, keys, 1.5)
-                question = client.wait_window(QUESTION, timeout=15)
+                client.hold(focused(client, window), keys, 1.5)
+                question = asked(client)
                 holds_for(lambda: client.running() and len(client.windows(QUESTION)) == 1, 1.0,
                           what="the question, up alone")
                 client.key(question, "Escape")
                 wait_until(lambda: not client.windows(QUESTION), what="the question to go")
 
         # Quit asks too, once; a second Control+Q ends the client.
-        client.key(window, "ctrl+q")
-        question = client.wait_window(QUESTION, timeout=15)
+        client.key(focused(client, window), "ctrl+q")
+        question = asked(client)
         self.assertEqual(len(client.windows(QUESTION)), 1)
         client.key(question, "ctrl+q")
         self.assertEqual(client.wait_exit(timeout=15), 0)
@@ -208,7 +223,7 @@ report({kind: 'written'});
         # Leave (the other button) ends it as well.
         client, window = self.started_with_draft()
         client.key(window, "ctrl+w")
-        question = client.wait_window(QUESTION, timeout=15)
+        question = asked(client)
         client.key(question, "Tab", "space")
         self.assertEqual(client.wait_exit(timeout=15), 0)
 
@@ -230,11 +245,11 @@ report({kind: 'written'});
                     self.assertIsNot(seen, True, "the client ended without the user's answer")
                     self.assertEqual(seen, client.windows(QUESTION), "not the page's question")
                     self.server.wait_report(lambda f: f["kind"] == "asked", what="the beforeunload")
-                    client.key(seen[0], "Escape")
+                    client.key(asked(client), "Escape")
                     wait_until(lambda: not client.windows(QUESTION), what="the question to go")
                     holds_for(client.running, 1.0, what="the window, kept")
-                    client.key(window, "ctrl+q")
-                    client.key(client.wait_window(QUESTION, timeout=15), "ctrl+q")
+                    client.key(focused(client, window), "ctrl+q")
+                    client.key(asked(client), "ctrl+q")
                 else:
                     self.assertIs(seen, True, "the page agreed, yet the user was asked")
                 self.assertEqual(client.wait_exit(timeout=15), 0)
@@ -243,7 +258,7 @@ report({kind: 'written'});
         busy = DRAFT.replace("report({kind: 'asked'});", "for (;;) {}")
         client, window = self.started_with_draft(busy)
         client.key(window, "ctrl+w")
-        question = client.wait_window(UNANSWERED, timeout=30)
+        question = asked(client, UNANSWERED, timeout=30)
         self.assertTrue(client.running())
         client.key(question, "Tab", "space")
         self.assertEqual(client.wait_exit(timeout=30), 0)
