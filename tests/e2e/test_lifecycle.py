@@ -89,7 +89,11 @@ class Ending(ClientTestCase):
 
         second = self.start(url=self.server.origin + "/", bus_address=bus.address)
         self.assertEqual(second.wait_exit(timeout=15), 0)
-        self.assertTrue(first.running())
+        # The second process ends as soon as it has asked; the first may still be
+        # handling the activation, so what it does is watched for a while.
+        holds_for(lambda: first.running() and len(first.windows(".")) == 1
+                  and len(shown(self.server, "/")) == 1, 3.0,
+                  what="one window with one load after the second launch")
         self.assertEqual(len(first.windows(".")), 1)
         self.assertEqual(len(shown(self.server, "/")), 1, "the second launch loaded the page")
 
