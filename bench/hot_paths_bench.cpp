@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "access_authority.h"
 #include "checked_benchmarks.h"
@@ -33,21 +35,34 @@ void build_initialization_script(benchmark::State& state) {
 }
 BENCHMARK(build_initialization_script);
 
-void parse_url(benchmark::State& state, const char* address) {
+// Before timing: parsing `address` gives `href`, or the benchmark reports an error.
+bool parses_to(benchmark::State& state, const char* address, const whatwg::url* base,
+               std::string_view href) {
+    const auto url = whatwg::parse(address, base);
+    if (url && url->href() == href) return true;
+    const std::string problem =
+        std::string(address) +
+        (url ? " gave " + std::string(url->href()) : std::string(" was not parsed")) +
+        ", expected " + std::string(href);
+    state.SkipWithError(problem.c_str());
+    return false;
+}
+
+void parse_url(benchmark::State& state, const char* address, std::string_view href) {
+    if (!parses_to(state, address, nullptr, href)) return;
     for (auto _ : state) {
         auto url = whatwg::parse(address);
-        if (!url) {
-            state.SkipWithError("not parsed");
-            break;
-        }
         benchmark::DoNotOptimize(url);
     }
 }
 // What the navigation guard parses for a typical in-app link.
 BENCHMARK_CAPTURE(parse_url, typical_address,
+                  "https://app.quolvex.ru/projects/42/tasks?filter=open&sort=due#task-7",
                   "https://app.quolvex.ru/projects/42/tasks?filter=open&sort=due#task-7");
-BENCHMARK_CAPTURE(parse_url, origin_only, "https://app.quolvex.ru/");
-BENCHMARK_CAPTURE(parse_url, idn_host, "https://пример.рф/путь?q=значение");
+BENCHMARK_CAPTURE(parse_url, origin_only, "https://app.quolvex.ru/", "https://app.quolvex.ru/");
+BENCHMARK_CAPTURE(parse_url, idn_host, "https://пример.рф/путь?q=значение",
+                  "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C"
+                  "?q=%D0%B7%D0%BD%D0%B0%D1%87%D0%B5%D0%BD%D0%B8%D0%B5");
 
 void parse_relative_url(benchmark::State& state) {
     auto base = whatwg::parse("https://app.quolvex.ru/projects/42/");
@@ -55,12 +70,12 @@ void parse_relative_url(benchmark::State& state) {
         state.SkipWithError("cannot parse the base");
         return;
     }
+    if (!parses_to(state, "../17/files?page=2", &base.value(),
+                   "https://app.quolvex.ru/projects/17/files?page=2")) {
+        return;
+    }
     for (auto _ : state) {
         auto url = whatwg::parse("../17/files?page=2", &base.value());
-        if (!url) {
-            state.SkipWithError("not parsed");
-            break;
-        }
         benchmark::DoNotOptimize(url);
     }
 }

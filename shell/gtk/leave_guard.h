@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "command_key_repeats.h"
+#include "gobject_ptr.h"
 #include "leaving.h"
 
 namespace quolvex::gtk {
@@ -34,7 +35,9 @@ struct leave_guard {
 
     // owned
     leave_state state;
-    guint page_wait = 0;  // the bound on the page's answer
+    guint page_wait = 0;                     // the bound on the page's answer
+    bool asking_engine = false;              // inside the call that asks the engine
+    gobject_ptr<GCancellable> confirmation;  // the page's process is asked to confirm
     std::unique_ptr<WebKitScriptDialog, script_dialog_unref> engine_question;
 };
 
@@ -46,8 +49,9 @@ void guard_leaving(GtkWidget* window, leave_guard& guard, held_keys& keys);
 // The web view's `script-dialog`; true when it is answered here.
 bool answer_leave_question(leave_guard& guard, WebKitScriptDialog* dialog) noexcept;
 
-// The web view's `close`: the page agrees to be left.
-void note_page_agreed(leave_guard& guard) noexcept;
+// The web view's `close`: the page agrees to be left, or the engine has stopped
+// waiting for it.
+void note_engine_closed(leave_guard& guard) noexcept;
 
 // Quit: asks the window's page first. False when it cannot be asked, and the
 // caller quits at once.

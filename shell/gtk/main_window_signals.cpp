@@ -107,7 +107,7 @@ gboolean on_web_view_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog,
 }
 
 void on_web_view_close(WebKitWebView*, gpointer data) noexcept {
-    note_page_agreed(window_of(data).leaving);
+    note_engine_closed(window_of(data).leaving);
 }
 
 gboolean on_web_view_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,

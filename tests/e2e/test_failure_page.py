@@ -132,8 +132,16 @@ class FailurePageTest(ClientTestCase):
         self.assertEqual(len(client.windows()), 1)
 
     def test_the_failure_page_answers_at_its_own_address_alone(self):
-        """Reached by the app's own script, no spelling of the failure page's address
-        leaves the user on a page that the client never fills: each leads back."""
+        """The page server gives the failure page's document at its exact address and at
+        no other spelling of it. Reached by the app's own script, none of them leaves the
+        user on a page that the client never fills: each leads back."""
+        from test_startup_page import PAGE_HOST, host_page
+        for address in SPELLINGS:
+            with self.subTest(address=address):
+                _, served = host_page(PAGE_HOST, uri=address, wait_ms=300,
+                                      expression="document.getElementById('failureTitle') !== null")
+                self.assertEqual(served, address == "quolvex://localhost/failure.html",
+                                 "whether the failure page's document is served there")
         self.server.page("/", page("App", """<script>
 addEventListener('load', function () {
   var targets = TARGETS;

@@ -15,6 +15,7 @@ from rig import (ClientTestCase, SessionBus, accessible_nodes, accessible_tree, 
 
 APP_ID = "com.quolvex.desktop"
 QUESTION = "^Покинуть страницу\\?$"
+UNANSWERED = "^Страница не отвечает$"
 
 # A text field with a draft in it and a beforeunload handler that wants to stay;
 # the page reports each change of the draft.
@@ -30,6 +31,40 @@ addEventListener('beforeunload', function (e) {
   e.returnValue = '';
 });
 </script>"""
+# The same page, but its beforeunload lets it go.
+AGREEING = DRAFT.replace("e.preventDefault();\n  e.returnValue = '';", "")
+
+
+@contextlib.contextmanager
+def held_up(client):
+    """Stops the client's web processes for the block and a second after it: the
+    engine waits 50 ms for a page's beforeunload before it says close on its own,
+    and a loaded machine can keep a page's process from answering that long."""
+    processes = settled_web_processes(client.process.pid)
+    for pid in processes:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        yield
+        time.sleep(1)
+    finally:
+        for pid in processes:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGCONT)
+
+
+def focused(client, window, timeout=15):
+    """`window` once it holds the keyboard. Without a window manager the client gives
+    the focus itself, and under load a window it has just shown may be visible a
+    moment before that; a key sent to a window without the focus is a synthetic
+    event, which GTK ignores."""
+    wait_until(lambda: client.xdotool("getwindowfocus", check=False).strip() == window,
+               timeout=timeout, what="the keyboard focus")
+    return window
+
+
+def asked(client, title=QUESTION, timeout=15):
+    """The client's question, once it is up and takes the keys."""
+    return focused(client, client.wait_window(title, timeout=timeout))
 
 
 class Ending(ClientTestCase):
@@ -54,7 +89,11 @@ class Ending(ClientTestCase):
 
         second = self.start(url=self.server.origin + "/", bus_address=bus.address)
         self.assertEqual(second.wait_exit(timeout=15), 0)
-        self.assertTrue(first.running())
+        # The second process ends as soon as it has asked; the first may still be
+        # handling the activation, so what it does is watched for a while.
+        holds_for(lambda: first.running() and len(first.windows(".")) == 1
+                  and len(shown(self.server, "/")) == 1, 3.0,
+                  what="one window with one load after the second launch")
         self.assertEqual(len(first.windows(".")), 1)
         self.assertEqual(len(shown(self.server, "/")), 1, "the second launch loaded the page")
 
@@ -144,36 +183,43 @@ report({kind: 'written'});
         client = self.start(url=self.server.origin + "/")
         window = client.wait_window(timeout=45)
         self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45, what="the page")
-        client.key(window, *"draft")
+        client.key(focused(client, window), *"draft")
         self.server.wait_report(lambda f: f.get("value") == "draft", what="the typed draft")
         return client, window
 
     def test_a_page_with_a_draft_is_asked_and_the_user_decides(self):
         client, window = self.started_with_draft()
         client.key(window, "ctrl+w")
-        question = client.wait_window(QUESTION, timeout=15)
+        question = asked(client)
         self.assertTrue(self.server.wait_report(lambda f: f["kind"] == "asked"))
-        # Escape keeps the window, the page and its draft.
-        client.key(question, "Escape")
-        wait_until(lambda: not client.windows(QUESTION), what="the question to go")
-        self.assertTrue(client.running())
-        client.key(window, "2")
-        self.server.wait_report(lambda f: f.get("value") == "draft2", what="the same draft")
+        # Escape and Enter keep the window, the page and its draft.
+        draft = "draft"
+        for stay, typed in (("Escape", "2"), ("Return", "3")):
+            with self.subTest(stay=stay):
+                if stay != "Escape":
+                    client.key(window, "ctrl+w")
+                    question = asked(client)
+                client.key(question, stay)
+                wait_until(lambda: not client.windows(QUESTION), what="the question to go")
+                self.assertTrue(client.running())
+                client.key(focused(client, window), typed)
+                draft += typed
+                self.server.wait_report(lambda f: f.get("value") == draft, what="the same draft")
 
         # A key held down is one request, however long it repeats: the question
         # stays up for the user's answer.
         for keys in ("ctrl+q", "ctrl+w"):
             with self.subTest(held=keys):
-                client.hold(window, keys, 1.5)
-                question = client.wait_window(QUESTION, timeout=15)
+                client.hold(focused(client, window), keys, 1.5)
+                question = asked(client)
                 holds_for(lambda: client.running() and len(client.windows(QUESTION)) == 1, 1.0,
                           what="the question, up alone")
                 client.key(question, "Escape")
                 wait_until(lambda: not client.windows(QUESTION), what="the question to go")
 
         # Quit asks too, once; a second Control+Q ends the client.
-        client.key(window, "ctrl+q")
-        question = client.wait_window(QUESTION, timeout=15)
+        client.key(focused(client, window), "ctrl+q")
+        question = asked(client)
         self.assertEqual(len(client.windows(QUESTION)), 1)
         client.key(question, "ctrl+q")
         self.assertEqual(client.wait_exit(timeout=15), 0)
@@ -181,21 +227,45 @@ report({kind: 'written'});
         # Leave (the other button) ends it as well.
         client, window = self.started_with_draft()
         client.key(window, "ctrl+w")
-        question = client.wait_window(QUESTION, timeout=15)
+        question = asked(client)
         client.key(question, "Tab", "space")
         self.assertEqual(client.wait_exit(timeout=15), 0)
 
-    def test_signals_and_a_page_that_never_answers_do_not_hold_the_client(self):
+    def test_signals_end_at_once_and_a_slow_or_stuck_page_leaves_the_choice_to_the_user(self):
         client, window = self.started_with_draft()
         os.kill(client.client_pid(), signal.SIGTERM)
         self.assertEqual(client.wait_exit(timeout=15), 0)
 
-        # A beforeunload that never returns: the client closes after its bound.
+        # A page's process held up past the engine's wait: the page still decides
+        # whether the user is asked.
+        for body, asks in ((DRAFT, True), (AGREEING, False)):
+            with self.subTest(asks=asks):
+                client, window = self.started_with_draft(body)
+                with held_up(client):
+                    client.key(window, "ctrl+w")
+                seen = wait_until(lambda: client.windows(QUESTION) or client.windows(UNANSWERED)
+                                  or not client.running(), what="the question or the end")
+                if asks:
+                    self.assertIsNot(seen, True, "the client ended without the user's answer")
+                    self.assertEqual(seen, client.windows(QUESTION), "not the page's question")
+                    self.server.wait_report(lambda f: f["kind"] == "asked", what="the beforeunload")
+                    client.key(asked(client), "Escape")
+                    wait_until(lambda: not client.windows(QUESTION), what="the question to go")
+                    holds_for(client.running, 1.0, what="the window, kept")
+                    client.key(focused(client, window), "ctrl+q")
+                    client.key(asked(client), "ctrl+q")
+                else:
+                    self.assertIs(seen, True, "the page agreed, yet the user was asked")
+                self.assertEqual(client.wait_exit(timeout=15), 0)
+
+        # A beforeunload that never returns: after the bound the user is asked.
         busy = DRAFT.replace("report({kind: 'asked'});", "for (;;) {}")
         client, window = self.started_with_draft(busy)
         client.key(window, "ctrl+w")
+        question = asked(client, UNANSWERED, timeout=30)
+        self.assertTrue(client.running())
+        client.key(question, "Tab", "space")
         self.assertEqual(client.wait_exit(timeout=30), 0)
-        self.assertFalse(client.windows(QUESTION))
 
     def test_sigint_and_sighup_end_with_status_0(self):
         self.server.page("/", page("App"))

@@ -18,10 +18,12 @@ GENERIC = "Подключаемся к серверу…"
 UNKNOWN = "Не удалось определить адрес сервера."
 
 
-def host_page(binary, target=None, expression=None, wait_ms=600, world=None, stderr=None):
+def host_page(binary, target=None, expression=None, wait_ms=600, world=None, stderr=None,
+              uri=None):
     """Runs the page host; returns (navigation or None, evaluated value).
 
-    `stderr`, a list, receives the host's standard error text."""
+    `stderr`, a list, receives the host's standard error text; `uri`, a local page's
+    address to load in place of the startup page."""
     if not binary or not os.path.exists(binary):
         raise AssertionError(f"page host not found: {binary!r}")
     arguments = [binary, "--wait-ms", str(wait_ms)]
@@ -31,6 +33,8 @@ def host_page(binary, target=None, expression=None, wait_ms=600, world=None, std
         arguments += ["--eval", expression]
     if world is not None:
         arguments += ["--world", world]
+    if uri is not None:
+        arguments.append(uri)
     environment = dict(os.environ, DISPLAY=Display.ensure(), GTK_A11Y="none", NO_AT_BRIDGE="1")
     completed = subprocess.run(["dbus-run-session", "--", *arguments], env=environment,
                                capture_output=True, text=True, timeout=60)
