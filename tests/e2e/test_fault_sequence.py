@@ -9,7 +9,9 @@ certificate alone, and one more fault has the server present a self-signed one i
 
 QUOLVEX_FAULT_SEED replays a sequence (random when unset), QUOLVEX_FAULT_STEPS sets its length
 (scripts/fault-sequence.sh runs long ones). The seed is printed at the start and named in
-every failure."""
+every failure. QUOLVEX_FAULT_SEED=ci plays the fixed sequence CI runs instead, which starts on
+a silent server and meets every promise of the table below; it must meet each at least once.
+Every run prints which promises it met and how often."""
 
 import http.server
 import json
@@ -295,6 +297,44 @@ class SwitchableServer:
             self.httpd = None
 
 
+# The promises a run can put to the test, each met when its situation came up and the
+# window kept the promise through it; a run that never meets one says nothing of it.
+PROMISES = {
+    "draft": "a draft kept with the server up",
+    "elsewhere-unpressed": "a load without a press while the server sends the window elsewhere",
+    "failure-off-root": "a failure while on another page than /",
+    "retry-press": "a press on «Повторить»",
+    "silent-card": "the startup card on a silent server",
+    "crash": "a crash of the page's process",
+    "certificate": "a refused certificate",
+}
+
+# The sequences CI plays: the server silent at start, then each promise's situation in turn.
+CI_START = "hang"
+CI_SEQUENCE = [
+    ("up", "none"),
+    ("up", "click"),               # to /next
+    ("refused", "crash"),          # a failure on /next, through a crash
+    ("up", "none"),                # back at /next by itself
+    ("elsewhere", "crash"),        # the reload sent elsewhere: nothing handed over
+    ("elsewhere", "retry"),        # «Повторить» sent elsewhere again
+    ("up", "none"),                # waits for «Повторить», then back
+    ("up", "close-with-draft"),
+    ("unavailable", "click"),      # 503 for the link
+    ("unavailable", "retry"),
+    ("up", "none"),
+]
+CI_TLS_SEQUENCE = [
+    ("untrusted", "crash"),
+    ("up", "none"),
+    ("untrusted", "click"),
+    ("up", "none"),
+]
+CI_PROMISES = {"draft", "elsewhere-unpressed", "failure-off-root", "retry-press", "silent-card",
+               "crash"}
+CI_TLS_PROMISES = {"crash", "certificate"}
+
+
 def draw_sequence(seed, steps, modes):
     """(mode, action) for each step, modes drawn from `modes`; the last brings the server
     back."""
@@ -313,23 +353,41 @@ class FaultSequenceTest(ClientTestCase):
         self.run_seeded(default_steps=6, tls=True)
 
     def run_seeded(self, default_steps, tls):
-        seed = int(os.environ.get("QUOLVEX_FAULT_SEED") or random.randrange(1 << 32))
-        steps = int(os.environ.get("QUOLVEX_FAULT_STEPS") or default_steps)
-        self.seed = seed
         variant = "https" if tls else "http"
-        print(f"\nfault sequence over {variant}: seed {seed}, {steps} steps "
-              f"(replay with QUOLVEX_FAULT_SEED={seed} QUOLVEX_FAULT_STEPS={steps})",
-              file=sys.stderr, flush=True)
+        self.met = {name: 0 for name in PROMISES}
         self.log = []
+        asked = os.environ.get("QUOLVEX_FAULT_SEED")
+        if asked == "ci":
+            seed, start = "ci", CI_START if not tls else "up"
+            sequence = CI_TLS_SEQUENCE if tls else CI_SEQUENCE
+            required = CI_TLS_PROMISES if tls else CI_PROMISES
+            print(f"\nfault sequence over {variant}: the fixed CI sequence", file=sys.stderr,
+                  flush=True)
+        else:
+            seed = int(asked or random.randrange(1 << 32))
+            steps = int(os.environ.get("QUOLVEX_FAULT_STEPS") or default_steps)
+            start, required = "up", set()
+            sequence = draw_sequence(seed, steps, TLS_MODES if tls else MODES)
+            print(f"\nfault sequence over {variant}: seed {seed}, {steps} steps "
+                  f"(replay with QUOLVEX_FAULT_SEED={seed} QUOLVEX_FAULT_STEPS={steps})",
+                  file=sys.stderr, flush=True)
+        self.seed = seed
         try:
-            self.run_sequence(draw_sequence(seed, steps, TLS_MODES if tls else MODES), tls)
+            self.run_sequence(sequence, tls, start)
             print("  " + "\n  ".join(self.log), file=sys.stderr, flush=True)
         except AssertionError as failure:
             raise AssertionError(f"seed {seed}: {failure}\nsteps so far:\n  " +
                                  "\n  ".join(self.log)) from None
+        finally:
+            print("promises met:\n" + "\n".join(f"  {self.met[name]:3d}  {text}"
+                                                 for name, text in PROMISES.items()),
+                  file=sys.stderr, flush=True)
+        unmet = sorted(name for name in required if self.met[name] == 0)
+        self.assertEqual(unmet, [], f"the sequence never put these promises to the test: "
+                                    f"{[PROMISES[name] for name in unmet]}")
 
     # --- set-up -------------------------------------------------------------
-    def run_sequence(self, sequence, tls):
+    def run_sequence(self, sequence, tls, start="up"):
         contexts, wrapper = None, ()
         if tls:
             folder = tempfile.mkdtemp(prefix="quolvex-fault-tls-")
@@ -356,6 +414,7 @@ class FaultSequenceTest(ClientTestCase):
         self.addCleanup(self.other.close)
         self.app = SwitchableServer(self.collector.origin, self.other.origin, contexts)
         self.addCleanup(self.app.close)
+        self.app.switch(start)
         self.client = self.start(url=self.app.origin + "/", env=REPORTING, wrapper=wrapper)
         self.window = self.client.wait_window(timeout=45)
 
@@ -369,6 +428,17 @@ class FaultSequenceTest(ClientTestCase):
         self.blank_since = None
         self.last_windows_check = 0.0
         self.started = time.monotonic()
+        if start == "hang":
+            # The card says the server keeps silent and offers «Повторить»; the check of
+            # every poll holds it to saying so within its bound.
+            def silent_card():
+                local = self.local_now()
+                return local if local and local.get("page") == "startup" and local.get("button") \
+                    else None
+            card = self.watch_until(silent_card, CARD_BOUND + 5, "the card on a silent server")
+            self.met["silent-card"] += 1
+            self.log.append(f"   the card on a silent server: {card['status']}")
+            self.app.switch("up")
         self.watch_until(self.app_at_wanted, 45, "the app's first page")
 
         for number, (mode, action) in enumerate(sequence, 1):
@@ -489,6 +559,7 @@ class FaultSequenceTest(ClientTestCase):
         self.mode = mode
         if mode == "up":
             self.recovers()
+        shown_before = self.app_now()
         loads = False  # whether the action loads a document of the app's server
         if action == "click":
             loads = self.click_link()
@@ -496,16 +567,27 @@ class FaultSequenceTest(ClientTestCase):
             page = self.failure_page()
             if page is not None:
                 self.press_retry(page)
+                self.met["retry-press"] += 1
                 loads = True
         elif action == "crash":
             loads = self.crash()
         elif action in ("close-with-draft", "quit-with-draft"):
-            if mode == "up":
-                self.draft_kept("ctrl+w" if action == "close-with-draft" else "ctrl+q")
+            if mode == "up" and self.draft_kept("ctrl+w" if action == "close-with-draft"
+                                                else "ctrl+q"):
+                self.met["draft"] += 1
         if mode == "untrusted" and loads:
             self.certificate_refused()
+            self.met["certificate"] += 1
         self.watch(3.0)
         self.check_screen()
+        # Met once the step's watch has held every promise through it.
+        if action == "crash" and loads:
+            self.met["crash"] += 1
+        if mode == "elsewhere" and action == "crash" and loads:
+            self.met["elsewhere-unpressed"] += 1
+        if (mode != "up" and loads and shown_before is not None and shown_before["path"] != "/"
+                and self.app_now() is None):
+            self.met["failure-off-root"] += 1
 
     def recovers(self):
         """Once the server answers, the address asked for is back within the bound; a page
@@ -579,7 +661,7 @@ class FaultSequenceTest(ClientTestCase):
         """A draft typed into the app page survives closing or quitting answered «Остаться»."""
         app = self.app_at_wanted()
         if app is None:
-            return
+            return False
         size = (app["width"], app["height"])
         self.client.click(self.window, *app["field"], size)
         self.client.key(self.window, *"draft")
@@ -600,6 +682,7 @@ class FaultSequenceTest(ClientTestCase):
         self.client.click(self.window, *app["field"], size)
         self.client.key(self.window, "ctrl+a", "BackSpace")
         self.watch_until(lambda: (self.app_now() or {}).get("draft") == "", 10, "the draft cleared")
+        return True
 
 
 if __name__ == "__main__":

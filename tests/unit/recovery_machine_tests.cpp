@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -38,6 +39,7 @@ struct walk {
     std::size_t steps_played = 0;
     std::unordered_set<std::string> seen;
     std::vector<std::string> failures;
+    std::set<std::string> met;
 
     void from(const simulated_window& window, std::size_t left) {
         if (left == 0 || failures.size() >= 5) return;
@@ -45,6 +47,7 @@ struct walk {
             simulated_window next = window;
             next.play(static_cast<step>(i));
             ++steps_played;
+            met.insert(next.promises_met().begin(), next.promises_met().end());
             if (!next.violations().empty()) {
                 failures.push_back(broken(next));
                 continue;
@@ -58,9 +61,14 @@ struct walk {
 TEST(recovery_walk, every_sequence_keeps_every_promise) {
     // QUOLVEX_RECOVERY_WALK_DEPTH walks deeper by hand.
     const char* asked = std::getenv("QUOLVEX_RECOVERY_WALK_DEPTH");
-    walk all{asked != nullptr ? std::stoul(asked) : 7, 0, {}, {}};
+    walk all{asked != nullptr ? std::stoul(asked) : 7, 0, {}, {}, {}};
     all.from(simulated_window{}, all.depth);
     for (const std::string& failure : all.failures) ADD_FAILURE() << failure;
+    // Every promise of the fault sequence's table that the machine has a part in
+    // came up somewhere in the walk.
+    EXPECT_EQ(all.met, (std::set<std::string>{"certificate", "crash", "elsewhere-unpressed",
+                                               "failure-off-root", "retry-press",
+                                               "silent-card"}));
     std::printf("walked %zu steps to depth %zu; %zu states\n", all.steps_played, all.depth,
                 all.seen.size());
 }

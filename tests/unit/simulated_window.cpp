@@ -272,6 +272,7 @@ void simulated_window::resolve(const std::string& target, load_kind kind, bool g
     };
     switch (mode_) {
         case step::server_hanging:
+            if (shown_ == startup_address) met_.insert("silent-card");
             hanging_ = target;
             hanging_kind_ = kind;
             hanging_gesture_ = gesture;
@@ -327,7 +328,10 @@ void simulated_window::resolve(const std::string& target, load_kind kind, bool g
                 handed = true;
                 open(uri);
             });
-            if (!handed) feed(recovery_event::redirected_away{to, to});
+            if (!handed) {
+                if (automatic_load_ || !gesture) met_.insert("elsewhere-unpressed");
+                feed(recovery_event::redirected_away{to, to});
+            }
             end_of_navigation(target);
             finish();
             return;
@@ -343,6 +347,7 @@ void simulated_window::resolve(const std::string& target, load_kind kind, bool g
             failed(target, {target, engine_load_error::not_a_load, {200, "text/html", true, true}});
             return;
         case step::server_bad_certificate: {
+            met_.insert("certificate");
             if (!has<recovery_action::refuse>(
                     feed(recovery_event::certificate_refused{target, 1}))) {
                 engine_page_ = true;
@@ -368,6 +373,7 @@ void simulated_window::resolve(const std::string& target, load_kind kind, bool g
 
 void simulated_window::failed(const std::string& address,
                               const recovery_event::load_failed& event) {
+    if (process_alive_ && is_app(shown_) && shown_ != app_address) met_.insert("failure-off-root");
     const bool refused = has<recovery_action::refuse>(feed(event));
     // Unhandled, the engine puts its own error page in the window, except for
     // an answer without a page over a page of the application, which stays.
@@ -415,6 +421,7 @@ void simulated_window::play(step s) {
     switch (s) {
         case step::crash: {
             if (!process_alive_) break;
+            met_.insert("crash");
             process_alive_ = false;
             hanging_.reset();
             filled_.reset();
@@ -453,6 +460,7 @@ void simulated_window::play(step s) {
         case step::press_retry:
             if (process_alive_ && filled_ && !hanging_) {
                 press();
+                met_.insert("retry-press");
                 // A retry's press is spent on the retry: it hands nothing over.
                 presses_spent_.insert(activation_.latest());
                 final_answers_.clear();

@@ -67,6 +67,9 @@ public:
     const std::string& shown() const noexcept { return shown_; }
     // Everything that decides what later steps do, in one line.
     std::string key() const;
+    // The promises whose situation came up in this window (the fault sequence's
+    // table, but for drafts, which the recovery machine has no part in).
+    const std::set<std::string>& promises_met() const noexcept { return met_; }
     // What happened, step by step, for a failure's message.
     const std::string& trace() const noexcept { return trace_; }
 
@@ -124,6 +127,7 @@ private:
     bool automatic_load_ = false;      // the load under way is one the client started
     bool server_pause_asked_ = false;  // the latest server error carried Retry-After
     std::string trace_;
+    std::set<std::string> met_;
     int depth_ = 0;
 };
 
