@@ -89,6 +89,7 @@ class Collector:
 
     def __init__(self, tls=None):
         self.reports = []  # (time.monotonic(), fact)
+        self.command = None  # "follow": the page's script follows its link, with no press
         self.lock = threading.Lock()
         collector = self
 
@@ -104,9 +105,16 @@ class Collector:
                     fact = {"unparsed": body.decode("utf-8", "replace")}
                 with collector.lock:
                     collector.reports.append((time.monotonic(), fact))
-                self.send_response(204)
+                    # A command for the page's own script, given to the next beat once.
+                    command = b""
+                    if fact.get("kind") == "beat" and collector.command:
+                        command, collector.command = collector.command.encode(), None
+                self.send_response(200)
                 self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(command)))
                 self.end_headers()
+                self.wfile.write(command)
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
@@ -145,8 +153,13 @@ var first = kept === null;
 if (first) {{ kept = 'kept-' + Math.random(); localStorage.setItem('kept', kept); }}
 function report(fact) {{
   fact.path = location.pathname; fact.href = location.href; fact.kept = kept; fact.first = first;
-  fetch('{collector_origin}/report', {{method: 'POST', mode: 'no-cors', keepalive: true,
-                                        body: JSON.stringify(fact)}}).catch(function () {{}});
+  fetch('{collector_origin}/report', {{method: 'POST', keepalive: true,
+                                        body: JSON.stringify(fact)}})
+    .then(function (answer) {{ return answer.text(); }})
+    .then(function (command) {{
+      // The app's own script goes on, with no press of the user's.
+      if (command === 'follow') location.href = document.getElementById('link').href;
+    }}).catch(function () {{}});
 }}
 function centre(element) {{
   var box = element.getBoundingClientRect();
@@ -313,12 +326,15 @@ PROMISES = {
 CI_START = "hang"
 CI_SEQUENCE = [
     ("up", "none"),
+    ("elsewhere", "script"),       # the app's script sent elsewhere: nothing handed over
+    ("up", "none"),                # «Повторить», then back at /
     ("up", "click"),               # to /next
     ("refused", "crash"),          # a failure on /next, through a crash
-    ("up", "none"),                # back at /next by itself
-    ("elsewhere", "crash"),        # the reload sent elsewhere: nothing handed over
+    ("elsewhere", "wait"),         # its timed retry sent elsewhere: nothing handed over
     ("elsewhere", "retry"),        # «Повторить» sent elsewhere again
-    ("up", "none"),                # waits for «Повторить», then back
+    ("up", "none"),                # waits for «Повторить», then back at /next
+    ("elsewhere", "crash"),        # the reload after a crash sent elsewhere
+    ("up", "none"),
     ("up", "close-with-draft"),
     ("unavailable", "click"),      # 503 for the link
     ("unavailable", "retry"),
@@ -560,9 +576,12 @@ class FaultSequenceTest(ClientTestCase):
         if mode == "up":
             self.recovers()
         shown_before = self.app_now()
+        page_before = self.failure_page()
         loads = False  # whether the action loads a document of the app's server
         if action == "click":
             loads = self.click_link()
+        elif action == "script":
+            loads = self.script_follows_link()
         elif action == "retry":
             page = self.failure_page()
             if page is not None:
@@ -578,12 +597,16 @@ class FaultSequenceTest(ClientTestCase):
         if mode == "untrusted" and loads:
             self.certificate_refused()
             self.met["certificate"] += 1
-        self.watch(3.0)
+        # A wait outlasts the pauses of the first timed retries.
+        self.watch(9.0 if action == "wait" else 3.0)
         self.check_screen()
         # Met once the step's watch has held every promise through it.
         if action == "crash" and loads:
             self.met["crash"] += 1
-        if mode == "elsewhere" and action == "crash" and loads:
+        retried_by_itself = (action == "wait" and page_before is not None and
+                             page_before["kind"] not in WAITS_FOR_USER)
+        if mode == "elsewhere" and ((action in ("crash", "script") and loads) or
+                                    retried_by_itself):
             self.met["elsewhere-unpressed"] += 1
         if (mode != "up" and loads and shown_before is not None and shown_before["path"] != "/"
                 and self.app_now() is None):
@@ -642,6 +665,17 @@ class FaultSequenceTest(ClientTestCase):
         else:
             self.wanted = {target}
         self.client.click(self.window, *app["link"], (app["width"], app["height"]))
+        return True
+
+    def script_follows_link(self):
+        """The app page's own script follows its link, with no press of the user's."""
+        app = self.app_now()
+        if app is None:
+            return False
+        target = "/next" if app["path"] == "/" else "/"
+        self.wanted = {app["path"], target} if self.mode == "elsewhere" else {target}
+        with self.collector.lock:
+            self.collector.command = "follow"
         return True
 
     def crash(self):
