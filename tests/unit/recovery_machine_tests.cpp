@@ -67,8 +67,7 @@ TEST(recovery_walk, every_sequence_keeps_every_promise) {
     // Every promise of the fault sequence's table that the machine has a part in
     // came up somewhere in the walk.
     EXPECT_EQ(all.met, (std::set<std::string>{"certificate", "crash", "elsewhere-unpressed",
-                                               "failure-off-root", "retry-press",
-                                               "silent-card"}));
+                                              "failure-off-root", "retry-press", "silent-card"}));
     std::printf("walked %zu steps to depth %zu; %zu states\n", all.steps_played, all.depth,
                 all.seen.size());
 }
