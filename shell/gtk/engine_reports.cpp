@@ -107,6 +107,43 @@ std::optional<recovery_event::response> top_document_response(
                                         : std::nullopt};
 }
 
+std::optional<recovery_event::navigation_asked> navigation_asked_of(
+    WebKitNavigationPolicyDecision* decision, const activation_tracker& activation) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(decision);
+    WebKitURIRequest* request =
+        action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri == nullptr) return std::nullopt;
+    const char* method = webkit_uri_request_get_http_method(request);
+    const bool get = method == nullptr || g_ascii_strcasecmp(method, "GET") == 0 ||
+                     g_ascii_strcasecmp(method, "HEAD") == 0;
+    const bool by_user =
+        activation.state_for_gesture(webkit_navigation_action_is_user_gesture(action),
+                                     activation_tracker::clock::now()) == user_activation::present;
+    return recovery_event::navigation_asked{uri, get ? request_method::get : request_method::post,
+                                            by_user};
+}
+
+recovery_input load_event_of(WebKitWebView* web_view, WebKitLoadEvent event) {
+    const char* uri = webkit_web_view_get_uri(web_view);
+    std::string address = uri != nullptr ? uri : "";
+    switch (event) {
+        case WEBKIT_LOAD_STARTED: return recovery_event::load_started{};
+        case WEBKIT_LOAD_REDIRECTED: return recovery_event::load_redirected{std::move(address)};
+        case WEBKIT_LOAD_COMMITTED: return recovery_event::load_committed{std::move(address)};
+        case WEBKIT_LOAD_FINISHED: break;
+    }
+    return recovery_event::load_finished{std::move(address)};
+}
+
+recovery_event::load_failed load_failure_of(WebKitWebView* web_view, const char* uri,
+                                            const GError* error) {
+    recovery_event::load_failed failed{uri, engine_error_of(error)};
+    if (failed.error == engine_load_error::not_a_load) failed.answer = answer_for(web_view, uri);
+    return failed;
+}
+
 process_end process_end_of(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
         case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return process_end::asked_by_client;

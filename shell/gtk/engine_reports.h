@@ -13,6 +13,7 @@
 
 #include "failure_recovery.h"
 #include "load_failure.h"
+#include "navigation.h"
 #include "recovery_machine.h"
 
 namespace quolvex::gtk {
@@ -30,6 +31,21 @@ std::optional<recovery_event::response> top_document_response(
     WebKitResponsePolicyDecision* decision);
 
 process_end process_end_of(WebKitWebProcessTerminationReason reason);
+
+// A navigation the engine asks about: its address, method and whether the user
+// asked for it with a press of `activation` not yet spent; nothing without an
+// address.
+std::optional<recovery_event::navigation_asked> navigation_asked_of(
+    WebKitNavigationPolicyDecision* decision, const activation_tracker& activation);
+
+// The web view's load events as the recovery machine's, named by the web view's
+// address.
+recovery_input load_event_of(WebKitWebView* web_view, WebKitLoadEvent event);
+
+// A failed top-frame load, with what the server answered when it was no failure
+// of the network.
+recovery_event::load_failed load_failure_of(WebKitWebView* web_view, const char* uri,
+                                            const GError* error);
 
 certificate_problems problems_of(GTlsCertificateFlags flags);
 

@@ -10,6 +10,7 @@
 #include "default_handler.h"
 #include "dev_settings.h"
 #include "engine_reports.h"
+#include "failure_page_fill_script.h"
 #include "failure_page_reports.h"
 #include "gobject_ptr.h"
 #include "process_swap.h"
@@ -20,25 +21,6 @@
 namespace quolvex::gtk {
 namespace {
 
-// Fills the failure card; false when the document is not the failure page.
-constexpr const char* fill_script = R"js(
-const card = document.querySelector('.failure-card');
-if (!card) return false;
-document.getElementById('failureTitle').textContent = title;
-document.getElementById('failureStatus').textContent = status;
-card.setAttribute('data-kind', kind);
-card.setAttribute('data-host', host);
-card.setAttribute('data-retry', target);
-card.setAttribute('data-attempt', String(attempt));
-card.setAttribute('data-next-retry', next >= 0 ? String(next) : '');
-card.setAttribute('data-filled', String(filled));
-card.setAttribute('data-open', open);
-const openButton = document.getElementById('openButton');
-if (openButton) openButton.hidden = !open;
-document.title = title;
-return true;
-)js";
-
 constexpr const char* replace_script = "location.replace(target); return true;";
 
 bool dev_flag_set(const char* name) {
@@ -48,14 +30,6 @@ bool dev_flag_set(const char* name) {
     (void)name;
     return false;
 #endif
-}
-
-request_method method_of(WebKitURIRequest* request) {
-    const char* method = webkit_uri_request_get_http_method(request);
-    return method != nullptr && g_ascii_strcasecmp(method, "GET") != 0 &&
-                   g_ascii_strcasecmp(method, "HEAD") != 0
-               ? request_method::post
-               : request_method::get;
 }
 
 }  // namespace
@@ -100,39 +74,17 @@ public:
     }
 
     bool navigation_asked(WebKitNavigationPolicyDecision* decision) {
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(decision);
-        WebKitURIRequest* request =
-            action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
-        const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-        if (uri == nullptr) return false;
-        const bool by_user = navigation_.activation.state_for_gesture(
-                                 webkit_navigation_action_is_user_gesture(action),
-                                 activation_tracker::clock::now()) == user_activation::present;
+        auto asked = navigation_asked_of(decision, navigation_.activation);
         spending_ = navigation_.activation.latest();
-        return handle(recovery_event::navigation_asked{uri, method_of(request), by_user});
+        return asked && handle(*asked);
     }
 
-    void load_changed(WebKitLoadEvent event) {
-        const char* uri = webkit_web_view_get_uri(web_view_);
-        std::string address = uri != nullptr ? uri : "";
-        switch (event) {
-            case WEBKIT_LOAD_STARTED: handle(recovery_event::load_started{}); break;
-            case WEBKIT_LOAD_REDIRECTED:
-                handle(recovery_event::load_redirected{std::move(address)});
-                break;
-            case WEBKIT_LOAD_COMMITTED:
-                if (std::exchange(swap_held_, false)) swap_processes_across_sites(web_view_, true);
-                reports_.page_committed(web_view_, address);
-                handle(recovery_event::load_committed{std::move(address)});
-                break;
-            case WEBKIT_LOAD_FINISHED:
-                handle(recovery_event::load_finished{std::move(address)});
-                break;
-        }
+    // A document has committed: the process swap held for the client's page
+    // comes back, and development reports follow local pages.
+    void committed(const std::string& address) {
+        if (std::exchange(swap_held_, false)) swap_processes_across_sites(web_view_, true);
+        reports_.page_committed(web_view_, address);
     }
-
-    WebKitWebView* web_view() const noexcept { return web_view_; }
 
 private:
     static void on_network_monitor_network_changed(GNetworkMonitor*, gboolean available,
@@ -222,9 +174,11 @@ private:
             fill.next_retry ? static_cast<double>(fill.next_retry->count()) : -1.0);
         g_variant_dict_insert(&arguments, "filled", "u", ++fills_);
         g_variant_dict_insert(&arguments, "open", "s", fill.content.browser_address.c_str());
+        constexpr std::string_view script = embedded::failure_page_fill_script;
         webkit_web_view_call_async_javascript_function(
-            web_view_, fill_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
-            nullptr, reports_.on() ? failure_page_reports::on_filled : nullptr, nullptr);
+            web_view_, script.data(), static_cast<gssize>(script.size()),
+            g_variant_dict_end(&arguments), shell_script_world, nullptr, nullptr,
+            reports_.on() ? failure_page_reports::on_filled : nullptr, nullptr);
         return false;
     }
 
@@ -349,48 +303,14 @@ bool decide_on_response(failure_page_controller& page,
     }
 }
 
-bool show_failed_load(failure_page_controller& page, const char* failing_uri,
-                      const GError* error) noexcept {
-    if (failing_uri == nullptr || error == nullptr) return false;
+bool tell_failure_page(failure_page_controller& page, const recovery_input& event) noexcept {
     try {
-        recovery_event::load_failed failed{failing_uri, engine_error_of(error)};
-        if (failed.error == engine_load_error::not_a_load) {
-            failed.answer = answer_for(page.web_view(), failing_uri);
+        if (const auto* committed = std::get_if<recovery_event::load_committed>(&event)) {
+            page.committed(committed->address);
         }
-        return page.handle(failed);
-    } catch (...) {
-        return false;
-    }
-}
-
-void show_redirect_away(failure_page_controller& page, const char* failing_uri,
-                        std::string_view target) noexcept {
-    try {
-        page.handle(recovery_event::redirected_away{failing_uri != nullptr ? failing_uri : "",
-                                                    std::string(target)});
     } catch (...) {
     }
-}
-
-void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
-                              GTlsCertificateFlags errors) noexcept {
-    try {
-        page.handle(recovery_event::certificate_refused{failing_uri != nullptr ? failing_uri : "",
-                                                        problems_of(errors)});
-    } catch (...) {
-    }
-}
-
-void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept {
-    try {
-        page.load_changed(event);
-    } catch (...) {
-    }
-}
-
-void recover_from_process_end(failure_page_controller& page,
-                              WebKitWebProcessTerminationReason reason) noexcept {
-    page.handle(recovery_event::process_ended{process_end_of(reason)});
+    return page.handle(event);
 }
 
 }  // namespace quolvex::gtk

@@ -3,15 +3,15 @@
 // The client's failure page in place of the engine's own error text. What it
 // says and when the window retries, reloads or hands an address over is decided
 // by the recovery machine (src/recovery_machine.h); this is its adapter: the
-// engine's reports read into the machine's events, and the machine's actions
-// carried out on the web view with one timer.
+// machine's actions carried out on the web view with one timer. The engine's
+// reports are read into the machine's events by engine_reports.h.
 
 #include <webkit/webkit.h>
 
 #include <memory>
-#include <string_view>
 
 #include "navigation_policy.h"
+#include "recovery_machine.h"
 #include "whatwg/url.h"
 
 namespace quolvex::gtk {
@@ -28,23 +28,16 @@ using failure_page_ptr = std::unique_ptr<failure_page_controller, failure_page_d
 failure_page_ptr make_failure_page(WebKitWebView* web_view, whatwg::url app_url,
                                    navigation_policy_state& navigation);
 
-// The web view's signals that the failure page answers, passed on by the window.
-// Each returns true when the decision, or the engine's own error page, is
-// refused: the failure page stands in for it.
+// Tells the machine `event` and carries out its answer; true when the answer
+// refuses what is being decided on (a navigation, a response, the engine's own
+// error page), which the failure page then stands in for.
+bool tell_failure_page(failure_page_controller& page, const recovery_input& event) noexcept;
+
+// The web view's `decide-policy` for a navigation or a response: true when the
+// failure page refused it.
 bool decide_on_navigation(failure_page_controller& page,
                           WebKitNavigationPolicyDecision* decision) noexcept;
 bool decide_on_response(failure_page_controller& page,
                         WebKitResponsePolicyDecision* decision) noexcept;
-bool show_failed_load(failure_page_controller& page, const char* failing_uri,
-                      const GError* error) noexcept;
-// A top-frame load that the server sent to `target` (empty when not known), which
-// the window does not show.
-void show_redirect_away(failure_page_controller& page, const char* failing_uri,
-                        std::string_view target) noexcept;
-void show_certificate_failure(failure_page_controller& page, const char* failing_uri,
-                              GTlsCertificateFlags errors) noexcept;
-void note_load_event(failure_page_controller& page, WebKitLoadEvent event) noexcept;
-void recover_from_process_end(failure_page_controller& page,
-                              WebKitWebProcessTerminationReason reason) noexcept;
 
 }  // namespace quolvex::gtk

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "failure_page_report_script.h"
 #include "gobject_ptr.h"
 #include "local_page.h"
 
@@ -9,38 +10,7 @@ namespace quolvex::gtk {
 namespace {
 
 #ifdef QUOLVEX_DEV_BUILD
-constexpr const char* report_script = R"js(
-const card = document.querySelector('.failure-card');
-if (!card) {
-  const line = document.getElementById('startupStatus');
-  if (!line) return null;
-  const retry = document.getElementById('startupRetry');
-  return JSON.stringify({page: 'startup', status: line.textContent,
-                         button: retry ? retry.textContent : null, href: location.href});
-}
-const button = document.getElementById('retryButton');
-const box = button.getBoundingClientRect();
-const openButton = document.getElementById('openButton');
-const openBox = openButton.getBoundingClientRect();
-return JSON.stringify({
-  page: 'failure',
-  title: document.getElementById('failureTitle').textContent,
-  status: document.getElementById('failureStatus').textContent,
-  retryStatus: document.getElementById('retryStatus').textContent,
-  host: card.getAttribute('data-host'),
-  kind: card.getAttribute('data-kind'),
-  button: button.textContent,
-  buttonDisabled: button.disabled,
-  buttonX: box.left + box.width / 2, buttonY: box.top + box.height / 2,
-  open: openButton.hidden ? null : openButton.textContent,
-  openAddress: card.getAttribute('data-open'),
-  openX: openBox.left + openBox.width / 2, openY: openBox.top + openBox.height / 2,
-  width: innerWidth, height: innerHeight,
-  bridge: typeof window.__QUOLVEX_BRIDGE__,
-  history: history.length,
-  href: location.href,
-});
-)js";
+constexpr std::string_view report_script = embedded::failure_page_report_script;
 
 void print_report(GObject* source, GAsyncResult* outcome, const char* prefix) {
     g_autoptr(GError) failure = nullptr;
@@ -86,9 +56,9 @@ void failure_page_reports::page_committed(WebKitWebView* web_view,
 gboolean failure_page_reports::on_report_timer(gpointer data) noexcept {
 #ifdef QUOLVEX_DEV_BUILD
     auto& self = *static_cast<failure_page_reports*>(data);
-    webkit_web_view_call_async_javascript_function(self.web_view_, report_script, -1, nullptr,
-                                                   nullptr, nullptr, nullptr, on_reported_now,
-                                                   nullptr);
+    webkit_web_view_call_async_javascript_function(
+        self.web_view_, report_script.data(), static_cast<gssize>(report_script.size()), nullptr,
+        nullptr, nullptr, nullptr, on_reported_now, nullptr);
 #else
     (void)data;
 #endif
@@ -101,9 +71,9 @@ void failure_page_reports::on_filled(GObject* source, GAsyncResult* outcome, gpo
         WEBKIT_WEB_VIEW(source), outcome, &failure));
     if (!value) return;
 #ifdef QUOLVEX_DEV_BUILD
-    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(source), report_script, -1,
-                                                   nullptr, nullptr, nullptr, nullptr, on_reported,
-                                                   nullptr);
+    webkit_web_view_call_async_javascript_function(
+        WEBKIT_WEB_VIEW(source), report_script.data(), static_cast<gssize>(report_script.size()),
+        nullptr, nullptr, nullptr, nullptr, on_reported, nullptr);
 #endif
 }
 

@@ -4,6 +4,7 @@
 
 #include "capture_permission.h"
 #include "context_menu.h"
+#include "engine_reports.h"
 #include "extra_mouse_buttons.h"
 #include "load_failure.h"
 #include "local_page.h"
@@ -44,21 +45,27 @@ GtkWidget* on_web_view_create(WebKitWebView*, WebKitNavigationAction* action,
 // The navigation guard first: a top-frame load that its rules held back is a
 // navigation to decide on, not a failure of the network; only a redirect away
 // that nothing handed over brings up the failure page.
-gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* failure,
-                                 gpointer data) noexcept {
+gboolean on_web_view_load_failed(WebKitWebView* web_view, WebKitLoadEvent, const char* uri,
+                                 GError* failure, gpointer data) noexcept {
     main_window& window = window_of(data);
     const held_back_load held = take_held_back_load(window.navigation, uri, failure);
     if (held.taken) {
         // A redirect away that nothing handed over would leave the window where it was.
-        if (held.redirected_to && window.failure_page) {
-            show_redirect_away(*window.failure_page, uri, *held.redirected_to);
+        if (held.redirected_to && window.failure_page && uri != nullptr) {
+            tell_failure_page(*window.failure_page,
+                              recovery_event::redirected_away{uri, *held.redirected_to});
         }
         return TRUE;
     }
+    if (uri == nullptr || failure == nullptr) return FALSE;
     // The press that asked for the load is spent with it.
-    if (uri != nullptr) end_navigation(window.navigation.recent, window.navigation.activation, uri);
-    if (window.failure_page && show_failed_load(*window.failure_page, uri, failure)) return TRUE;
-    return FALSE;
+    end_navigation(window.navigation.recent, window.navigation.activation, uri);
+    try {
+        return window.failure_page &&
+               tell_failure_page(*window.failure_page, load_failure_of(web_view, uri, failure));
+    } catch (...) {
+        return FALSE;
+    }
 }
 
 gboolean on_web_view_load_failed_with_tls_errors(WebKitWebView*, const char* uri, GTlsCertificate*,
@@ -66,7 +73,12 @@ gboolean on_web_view_load_failed_with_tls_errors(WebKitWebView*, const char* uri
                                                  gpointer data) noexcept {
     main_window& window = window_of(data);
     if (!window.failure_page) return FALSE;
-    show_certificate_failure(*window.failure_page, uri, errors);
+    try {
+        tell_failure_page(
+            *window.failure_page,
+            recovery_event::certificate_refused{uri != nullptr ? uri : "", problems_of(errors)});
+    } catch (...) {
+    }
     // Handled either way: there is never a way on to the page.
     return TRUE;
 }
@@ -83,7 +95,12 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
             end_navigation(window.navigation.recent, window.navigation.activation, uri);
         }
     }
-    if (window.failure_page) note_load_event(*window.failure_page, event);
+    if (window.failure_page) {
+        try {
+            tell_failure_page(*window.failure_page, load_event_of(web_view, event));
+        } catch (...) {
+        }
+    }
     mark_startup_load_event(web_view, event);
     end_page_tooltip(web_view, event);
     // A failed load finishes too.
@@ -93,7 +110,10 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
 void on_web_view_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         gpointer data) noexcept {
     main_window& window = window_of(data);
-    if (window.failure_page) recover_from_process_end(*window.failure_page, reason);
+    if (window.failure_page) {
+        tell_failure_page(*window.failure_page,
+                          recovery_event::process_ended{process_end_of(reason)});
+    }
 }
 
 gboolean on_web_view_permission_request(WebKitWebView* web_view, WebKitPermissionRequest* request,

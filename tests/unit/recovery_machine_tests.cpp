@@ -58,10 +58,23 @@ struct walk {
     }
 };
 
+// A few seconds in an optimised build; a step shorter under AddressSanitizer,
+// which runs it several times slower.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUOLVEX_WALK_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(QUOLVEX_WALK_UNDER_SANITIZER) || defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t default_walk_depth = 6;
+#else
+constexpr std::size_t default_walk_depth = 7;
+#endif
+
 TEST(recovery_walk, every_sequence_keeps_every_promise) {
     // QUOLVEX_RECOVERY_WALK_DEPTH walks deeper by hand.
     const char* asked = std::getenv("QUOLVEX_RECOVERY_WALK_DEPTH");
-    walk all{asked != nullptr ? std::stoul(asked) : 7, 0, {}, {}, {}};
+    walk all{asked != nullptr ? std::stoul(asked) : default_walk_depth, 0, {}, {}, {}};
     all.from(simulated_window{}, all.depth);
     for (const std::string& failure : all.failures) ADD_FAILURE() << failure;
     // Every promise of the fault sequence's table that the machine has a part in
@@ -197,11 +210,15 @@ TEST(recovery_machine, an_application_url_on_a_port_the_engine_refuses_is_named_
     recovery_machine machine(whatwg::parse("http://127.0.0.1:25/").value());
     const auto t = recovery_machine::clock::time_point{} + 1h;
     machine.handle(recovery_event::load_committed{"quolvex://localhost"}, t);
-    machine.handle(recovery_event::load_finished{"quolvex://localhost"}, t);
+    // The engine drops the startup page's own step there without a word: the
+    // client's page is asked for as soon as the startup page has loaded.
+    const auto loaded = machine.handle(recovery_event::load_finished{"quolvex://localhost"}, t);
+    ASSERT_TRUE(find<recovery_action::load_client_page>(loaded));
+    EXPECT_EQ(machine.failure()->kind, failure_kind::restricted_port);
+    // Should the step reach the engine's question after all, it goes no further.
     const auto asked = machine.handle(recovery_event::navigation_asked{"http://127.0.0.1:25/"}, t);
     EXPECT_TRUE(find<recovery_action::refuse>(asked));
-    ASSERT_TRUE(find<recovery_action::load_client_page>(asked));
-    EXPECT_EQ(machine.failure()->kind, failure_kind::restricted_port);
+    EXPECT_FALSE(find<recovery_action::load_client_page>(asked));
     EXPECT_EQ(machine.retry_target(), "http://127.0.0.1:25/");
     // Any other port is the server's to answer.
     recovery_machine other(whatwg::parse("http://127.0.0.1:8025/").value());
