@@ -262,7 +262,6 @@ class FailurePageActivityTest(ClientTestCase):
                         seconds)
 
         # A press against the refused port: the attempt is seen, then the page waits again.
-        fills = len(client.stdout_lines("failure-page"))
         # Pressed while the next attempt by itself is seconds away, so the attempt is the press's.
         def far_from_next_attempt():
             latest = self.now_reports(client)[-1]
@@ -270,6 +269,8 @@ class FailurePageActivityTest(ClientTestCase):
             return found and int(found.group(1)) >= 4 and not latest["buttonDisabled"]
         wait_until(far_from_next_attempt, timeout=30, what="the page waiting for its next attempt")
         pressed_at = len(self.now_reports(client))
+        # Counted at the press: a timed attempt may have refilled the page during the wait.
+        fills = len(client.stdout_lines("failure-page"))
         latest = self.now_reports(client)[-1]
         client.click(window, latest["buttonX"], latest["buttonY"], (latest["width"], latest["height"]))
         refilled = wait_until(lambda: len(client.stdout_lines("failure-page")) > fills
