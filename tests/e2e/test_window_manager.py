@@ -241,10 +241,14 @@ class ManagedWindow(ClientTestCase):
         popover = wait_until(lambda: [w for w in client.windows() if w != window], timeout=10,
                              what="the menu")[0]
         width, height = client.window_size(popover)
-        menu = client.screenshot(popover, "window-menu.png")
-        # The middle of the popover: its margins are the transparent shadow's black.
-        lines = spans(dark_rows(menu, (width // 4, 0, width // 2, height)), gap=4)
-        self.assertEqual(len(lines), 3, f"menu lines at {lines}")
+
+        def lines_drawn():
+            # GTK's GL renderer shows a new popover a frame or two after mapping it.
+            menu = client.screenshot(popover, "window-menu.png")
+            # The middle of the popover: its margins are the transparent shadow's black.
+            found = spans(dark_rows(menu, (width // 4, 0, width // 2, height)), gap=4)
+            return found if len(found) == 3 else None
+        lines = wait_until(lines_drawn, timeout=5, interval=0.2, what="the menu's three lines")
         top, bottom = lines[row]
         client.xdotool("mousemove", "--window", popover, str(width // 3), str((top + bottom) // 2),
                        "click", "1")
