@@ -9,19 +9,15 @@
 
 #include "default_handler.h"
 #include "dev_settings.h"
+#include "document_actions.h"
 #include "engine_reports.h"
-#include "failure_page_fill_script.h"
 #include "failure_page_reports.h"
 #include "gobject_ptr.h"
 #include "process_swap.h"
 #include "recovery_machine.h"
-#include "server_failure.h"
-#include "user_script.h"
 
 namespace quolvex::gtk {
 namespace {
-
-constexpr const char* replace_script = "location.replace(target); return true;";
 
 bool dev_flag_set(const char* name) {
 #ifdef QUOLVEX_DEV_BUILD
@@ -160,35 +156,17 @@ private:
     }
 
     bool carry_out(const recovery_action::fill_client_page& fill) {
-        GVariantDict arguments;
-        g_variant_dict_init(&arguments, nullptr);
-        g_variant_dict_insert(&arguments, "title", "s", fill.content.title.c_str());
-        g_variant_dict_insert(&arguments, "status", "s", fill.content.status.c_str());
-        g_variant_dict_insert(&arguments, "host", "s", fill.content.host.c_str());
-        g_variant_dict_insert(&arguments, "kind", "s",
-                              std::string(failure_kind_name(fill.content.kind)).c_str());
-        g_variant_dict_insert(&arguments, "target", "s", fill.retry_target.c_str());
-        g_variant_dict_insert(&arguments, "attempt", "u", fill.attempt);
-        g_variant_dict_insert(
-            &arguments, "next", "d",
-            fill.next_retry ? static_cast<double>(fill.next_retry->count()) : -1.0);
-        g_variant_dict_insert(&arguments, "filled", "u", ++fills_);
-        g_variant_dict_insert(&arguments, "open", "s", fill.content.browser_address.c_str());
-        constexpr std::string_view script = embedded::failure_page_fill_script;
-        webkit_web_view_call_async_javascript_function(
-            web_view_, script.data(), static_cast<gssize>(script.size()),
-            g_variant_dict_end(&arguments), shell_script_world, nullptr, nullptr,
-            reports_.on() ? failure_page_reports::on_filled : nullptr, nullptr);
+        fill_failure_card(web_view_, fill, ++fills_,
+                          reports_.on() ? failure_page_reports::on_filled : nullptr);
         return false;
     }
 
+    // The web view it holds keeps the window's state, and with it this
+    // controller, until the body has been read.
     bool carry_out(const recovery_action::read_body&) {
-        WebKitWebResource* resource = webkit_web_view_get_main_resource(web_view_);
-        const char* uri = webkit_web_view_get_uri(web_view_);
-        if (resource == nullptr || uri == nullptr) return false;
-        webkit_web_resource_get_data(
-            resource, nullptr, on_body_read,
-            new body_check{gobject_ptr<WebKitWebView>::retain(web_view_), this, uri});
+        read_document_body(web_view_, [this](std::string address, bool blank) {
+            handle(recovery_event::body_read{std::move(address), blank});
+        });
         return false;
     }
 
@@ -198,21 +176,12 @@ private:
     }
 
     // A load the client starts by itself: no press made so far is spent on it.
-    // In the page's own document it leaves no history entry; a document that
-    // cannot run the call is loaded over instead.
     void start_load(const std::string& address, recovery_action::load_address::how way) {
         navigation_.activation.use_all();
         switch (way) {
-            case recovery_action::load_address::how::replace_in_page: {
-                GVariantDict arguments;
-                g_variant_dict_init(&arguments, nullptr);
-                g_variant_dict_insert(&arguments, "target", "s", address.c_str());
-                webkit_web_view_call_async_javascript_function(
-                    web_view_, replace_script, -1, g_variant_dict_end(&arguments),
-                    shell_script_world, nullptr, nullptr, on_replaced,
-                    new replace_job{gobject_ptr<WebKitWebView>::retain(web_view_), address});
+            case recovery_action::load_address::how::replace_in_page:
+                replace_document(web_view_, address);
                 break;
-            }
             case recovery_action::load_address::how::load:
                 webkit_web_view_load_uri(web_view_, address.c_str());
                 break;
@@ -220,39 +189,6 @@ private:
                 webkit_web_view_reload(web_view_);
                 break;
         }
-    }
-
-    struct replace_job {
-        gobject_ptr<WebKitWebView> web_view;
-        std::string target;
-    };
-
-    static void on_replaced(GObject* source, GAsyncResult* outcome, gpointer data) noexcept {
-        std::unique_ptr<replace_job> job(static_cast<replace_job*>(data));
-        g_autoptr(GError) failure = nullptr;
-        auto value =
-            gobject_ptr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
-                WEBKIT_WEB_VIEW(source), outcome, &failure));
-        if (!value) webkit_web_view_load_uri(job->web_view.get(), job->target.c_str());
-    }
-
-    // The web view it holds keeps the window's state, and with it this
-    // controller, until the data has been read.
-    struct body_check {
-        gobject_ptr<WebKitWebView> web_view;
-        failure_page_controller* page;
-        std::string address;
-    };
-
-    static void on_body_read(GObject* source, GAsyncResult* outcome, gpointer data) noexcept {
-        std::unique_ptr<body_check> check(static_cast<body_check*>(data));
-        gsize length = 0;
-        g_autoptr(GError) failure = nullptr;
-        g_autofree guchar* body_bytes = webkit_web_resource_get_data_finish(
-            WEBKIT_WEB_RESOURCE(source), outcome, &length, &failure);
-        const bool blank = failure == nullptr &&
-                           is_blank_body({reinterpret_cast<const char*>(body_bytes), length});
-        check->page->handle(recovery_event::body_read{std::move(check->address), blank});
     }
 
     // borrowed
