@@ -76,7 +76,8 @@ void replace_document(WebKitWebView* web_view, const std::string& address) {
     g_variant_dict_insert(&arguments, "target", "s", address.c_str());
     webkit_web_view_call_async_javascript_function(
         web_view, replace_script, -1, g_variant_dict_end(&arguments), shell_script_world, nullptr,
-        nullptr, on_replaced, new replace_job{gobject_ptr<WebKitWebView>::retain(web_view), address});
+        nullptr, on_replaced,
+        new replace_job{gobject_ptr<WebKitWebView>::retain(web_view), address});
 }
 
 void read_document_body(WebKitWebView* web_view,
