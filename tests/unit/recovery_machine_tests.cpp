@@ -58,15 +58,15 @@ struct walk {
     }
 };
 
-// A few seconds in an optimised build; a step shorter under AddressSanitizer,
-// which runs it several times slower.
+// A few seconds in an optimised build. AddressSanitizer runs it some twenty times
+// slower: there the walk, there for memory errors, is two steps shorter.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define QUOLVEX_WALK_UNDER_SANITIZER 1
 #endif
 #endif
 #if defined(QUOLVEX_WALK_UNDER_SANITIZER) || defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t default_walk_depth = 6;
+constexpr std::size_t default_walk_depth = 5;
 #else
 constexpr std::size_t default_walk_depth = 7;
 #endif

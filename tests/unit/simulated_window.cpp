@@ -193,7 +193,7 @@ void simulated_window::open(std::string_view address) {
     user_asked_.reset();
 }
 
-void simulated_window::navigate(const std::string& target, bool gesture, load_kind kind) {
+void simulated_window::navigate(std::string target, bool gesture, load_kind kind) {
     // A new load takes the place of one the server holds.
     if (hanging_) {
         const std::string held = *std::exchange(hanging_, std::nullopt);

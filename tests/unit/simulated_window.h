@@ -79,7 +79,8 @@ private:
     void violation(std::string what);
     void run(const recovery_actions& actions);
     recovery_actions feed(const recovery_input& event);
-    void navigate(const std::string& target, bool gesture, load_kind kind);
+    // `target` by value: the addresses it is given live in state that the load replaces.
+    void navigate(std::string target, bool gesture, load_kind kind);
     void automatic(const std::string& target, bool script, load_kind kind);
     void resolve(const std::string& target, load_kind kind, bool gesture);
     void commit(const std::string& address, load_kind kind);
