@@ -437,6 +437,7 @@ class FaultSequenceTest(ClientTestCase):
         self.mode = "up"
         self.wanted = {"/"}
         self.presses_elsewhere = 0  # presses made while the server sent the window away
+        self.held_click = None  # the page a click left, when the server holds its request
         self.crashes = []
         self.kept = None
         self.local_count, self.local_seen, self.local_latest = 0, None, None
@@ -571,6 +572,12 @@ class FaultSequenceTest(ClientTestCase):
 
     # --- a step --------------------------------------------------------------
     def step(self, mode, action):
+        # A click whose request the server held (silent, slow) is answered as the
+        # server now answers: sent elsewhere, the user's link may be handed over.
+        if self.held_click is not None and mode == "elsewhere":
+            self.presses_elsewhere += 1
+            self.wanted = self.wanted | {self.held_click}  # handed over, the window stays
+        self.held_click = None
         self.app.switch(mode)
         self.mode = mode
         if mode == "up":
@@ -664,6 +671,7 @@ class FaultSequenceTest(ClientTestCase):
             self.wanted = {app["path"], target}
         else:
             self.wanted = {target}
+        self.held_click = app["path"] if self.mode in ("hang", "slow") else None
         self.client.click(self.window, *app["link"], (app["width"], app["height"]))
         return True
 
