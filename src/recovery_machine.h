@@ -196,13 +196,10 @@ public:
     // What the window shows, as this machine sees it.
     enum class view { nothing, startup_page, client_page, app_page, other_page };
     view shown() const noexcept { return shown_; }
-    const std::string& committed() const noexcept { return committed_; }
     // The failure the client's page says or is about to say.
     const std::optional<failure_content>& failure() const noexcept { return failure_; }
     // Where a retry leads: the address that failed, when it is the application's.
     const std::string& retry_target() const noexcept { return target_; }
-    unsigned attempt() const noexcept { return attempt_; }
-    bool loading() const noexcept { return loading_; }
     // Why the timer is armed; `none` when it is not.
     enum class timer_purpose { none, retry, reload_watch, attempt_watch, client_page_pause };
     timer_purpose timer() const noexcept { return timer_; }

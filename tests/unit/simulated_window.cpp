@@ -189,7 +189,6 @@ void simulated_window::open(std::string_view address) {
                   std::string(address));
     }
     activation_.use(spending_);
-    handed_over_.emplace_back(address);
     user_asked_.reset();
 }
 
@@ -246,7 +245,6 @@ void simulated_window::resolve(const std::string& target, load_kind kind, bool g
         failed(target, {target, engine_load_error::unreachable});
         return;
     }
-    ++requests_;
     if (automatic_load_ && final_answers_.count(target) != 0) {
         violation("asked again with no press after an answer that does not pass: " + target);
     }
@@ -478,7 +476,6 @@ void simulated_window::play(step s) {
             // A held request is answered as the server now answers.
             if (before == step::server_hanging && s != step::server_hanging && hanging_) {
                 const std::string target = *std::exchange(hanging_, std::nullopt);
-                --requests_;
                 resolve(target, hanging_kind_, hanging_gesture_);
             }
             break;

@@ -59,9 +59,6 @@ public:
     void play(step s);
 
     const std::vector<std::string>& violations() const noexcept { return violations_; }
-    const std::vector<std::string>& handed_over() const noexcept { return handed_over_; }
-    std::size_t requests() const noexcept { return requests_; }
-    std::size_t history_length() const noexcept { return history_.size(); }
     const recovery_machine& machine() const noexcept { return machine_; }
     // The engine's address of the document on view; empty while nothing is.
     const std::string& shown() const noexcept { return shown_; }
@@ -117,12 +114,10 @@ private:
 
     // For the promises.
     std::vector<std::string> violations_;
-    std::vector<std::string> handed_over_;
     std::set<activation_tracker::press> presses_made_;
     std::set<activation_tracker::press> presses_spent_;
     std::set<std::string> final_answers_;  // addresses that answered with no way to retry them
     std::optional<std::string> user_asked_;
-    std::size_t requests_ = 0;
     std::size_t retries_this_step_ = 0;
     bool engine_page_ = false;         // the engine's own error page would show
     bool automatic_load_ = false;      // the load under way is one the client started
