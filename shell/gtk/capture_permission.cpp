@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "accessible_name.h"
 #include "dev_settings.h"
 #include "gobject_ptr.h"
 #include "whatwg/url.h"
@@ -38,26 +39,6 @@ void on_permission_dialog_response(GtkDialog* dialog, int response, gpointer dat
     gtk_window_destroy(GTK_WINDOW(dialog));
 }
 
-// The text a button shows, without its mnemonic marker ("__" is a literal "_").
-std::string without_mnemonic(std::string_view label) {
-    std::string out;
-    for (std::size_t i = 0; i < label.size(); ++i) {
-        if (label[i] == '_' && i + 1 < label.size()) ++i;
-        out += label[i];
-    }
-    return out;
-}
-
-// GTK 4.8 names a button with a mnemonic by its marked text followed by the text
-// of the label it is labelled by ("_Allow Allow"). Assistive technology is given
-// the shown text alone, as the button's own name.
-void name_for_assistive_technology(GtkWidget* button, std::string_view label) {
-    const std::string name = without_mnemonic(label);
-    gtk_accessible_reset_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   name.c_str(), -1);
-}
-
 gboolean on_allow_delay_elapsed(gpointer button) noexcept {
     gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
     return G_SOURCE_REMOVE;
@@ -83,8 +64,8 @@ void ask_about_capture(capture_prompt_gate& gate, WebKitWebView* web_view,
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-    name_for_assistive_technology(deny_button, deny);
-    name_for_assistive_technology(allow_button, allow);
+    name_button_by_its_text(deny_button, deny);
+    name_button_by_its_text(allow_button, allow);
     // A click or key meant for the page cannot allow: the button wakes up late.
     gtk_widget_set_sensitive(allow_button, FALSE);
     auto delay = static_cast<guint>(capture_allow_delay.count());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "accessible_name.h"
 #include "user_script.h"
 
 namespace quolvex::gtk {
@@ -73,8 +74,10 @@ GtkWidget* new_leave_question(GtkWindow* parent,
         parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", title.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
-    gtk_dialog_add_button(GTK_DIALOG(dialog), leave.c_str(), GTK_RESPONSE_ACCEPT);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), stay.c_str(), GTK_RESPONSE_REJECT);
+    name_button_by_its_text(
+        gtk_dialog_add_button(GTK_DIALOG(dialog), leave.c_str(), GTK_RESPONSE_ACCEPT), leave);
+    name_button_by_its_text(
+        gtk_dialog_add_button(GTK_DIALOG(dialog), stay.c_str(), GTK_RESPONSE_REJECT), stay);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
