@@ -57,7 +57,7 @@ struct main_window {
     std::optional<zoom_state> zoom;    // when the zoom keys are on
     std::optional<drop_guard> drops;   // once the window holds the web view
     leave_guard leaving;               // closing and quitting ask the page first
-    held_keys keys;                    // held down: their repeats run no command
+    key_record keys;                   // held down: what each key press is
     // Where the start stands: the process swap, the web view's first drawing
     // and the start-up timeline follow it.
     startup_progress start;

@@ -162,6 +162,31 @@ gboolean on_content_manager_bridge_message(WebKitUserContentManager*, JSCValue* 
     return TRUE;
 }
 
+// Every key press of the window, told apart once by the one record of held keys:
+// a repeat or a second delivery of a command key is dropped before the
+// application's accelerators see it; the zoom keys act once per press, a held
+// one's repeats included; only a new press counts as the user's.
+gboolean on_window_key_pressed(GtkEventControllerKey* controller, guint keyval, guint,
+                               GdkModifierType state, gpointer data) noexcept {
+    main_window& window = window_of(data);
+    try {
+        GtkEventController* keys = GTK_EVENT_CONTROLLER(controller);
+        const key_press press = window.keys.pressed(gtk_event_controller_get_current_event(keys));
+        if (is_command_key_again(window.window, press, keyval, state)) return TRUE;
+        if (press == key_press::delivered_again) return FALSE;
+        if (window.zoom) zoom_by_key(*window.zoom, keyval, state);
+        if (press == key_press::new_press) note_key_press(window.navigation);
+    } catch (...) {
+    }
+    return FALSE;
+}
+
+void on_window_key_released(GtkEventControllerKey* controller, guint, guint, GdkModifierType,
+                            gpointer data) noexcept {
+    window_of(data).keys.released(
+        gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)));
+}
+
 void on_window_map(GtkWidget*, gpointer data) noexcept {
     mark_startup_phase(window_of(data).start.window_mapped());
 }
@@ -256,11 +281,14 @@ void connect_web_view_signals(main_window& window) {
 }
 
 // Controllers of one phase on one widget run in the order they are added: the
-// held keys' repeats go first, then the zoom keys, the drop guard's and the
-// press counter.
+// keys go first, then the zoom wheel, the drop guard's and the button presses.
 void connect_window_signals(main_window& window) {
     GtkWidget* widget = window.window;
-    drop_command_key_repeats(widget, window.keys);
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_window_key_pressed), &window);
+    g_signal_connect(keys, "key-released", G_CALLBACK(on_window_key_released), &window);
+    gtk_widget_add_controller(widget, keys);
     if (window.zoom) attach_zoom_controls(widget, *window.zoom);
     if (window.drops) refuse_outside_drops(widget, *window.drops);
     connect_startup_timeline(window);

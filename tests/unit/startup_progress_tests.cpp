@@ -1,9 +1,9 @@
-#include "startup_progress.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "startup_progress.h"
 
 namespace quolvex {
 namespace {
