@@ -6,32 +6,41 @@
 
 #include <gtk/gtk.h>
 
-#include <chrono>
 #include <vector>
+
+#include "held_keys.h"
 
 namespace quolvex::gtk {
 
-// The keys held down in the main window and its dialogs. GDK 4 marks no key
-// event as a repeat: a press of a key that is already down is one. A release
-// can be missed (a window went or came while the key was down); a held key
-// repeats many times a second, so a press that comes long after the last one
-// of its key is a new press all the same.
-// Longer than any display's pause before a held key repeats, and many times
-// the pause between its repeats.
-inline constexpr std::chrono::milliseconds longest_repeat_gap{1000};
+// The keys held down in the main window and its dialogs: the one record that
+// the client's own keys, the zoom keys and the count of the user's presses read
+// (the rule is `held_keys`, src/held_keys.h). Windows given the same record
+// share what is held: a dialog shown while a key is down sees its repeats as
+// repeats.
+class key_record {
+public:
+    key_record() = default;
+    ~key_record();
+    key_record(const key_record&) = delete;
+    key_record& operator=(const key_record&) = delete;
 
-struct held_keys {
-    struct key {
-        guint code;
-        guint32 pressed;  // the last press, by the display's clock (ms)
-    };
-    std::vector<key> down;
+    // What the key press being delivered is. Events at the latest time are kept
+    // while their addresses tell them apart.
+    key_press pressed(GdkEvent* event);
+    void released(GdkEvent* event);
+
+private:
+    held_keys held_;
+    std::vector<GdkEvent*> kept_;  // owned
 };
 
-// Drops the repeats of keys that the application's accelerators take, in
-// `window`, before those accelerators see them; every other key repeats as
-// before. Windows given the same `keys` share what is held: a dialog shown while
-// a key is down sees its repeats as repeats.
-void drop_command_key_repeats(GtkWidget* window, held_keys& keys);
+// A press that the application's accelerators must not act on again in
+// `window`: a repeat, or a second delivery, of a key they take.
+bool is_command_key_again(GtkWidget* window, key_press press, guint keyval, GdkModifierType state);
+
+// For a window whose keys nothing else reads (a dialog): records its keys in
+// `keys` and drops the repeats of the keys the application's accelerators take,
+// before those accelerators see them; every other key repeats as before.
+void drop_command_key_repeats(GtkWidget* window, key_record& keys);
 
 }  // namespace quolvex::gtk

@@ -196,7 +196,7 @@ leave_guard::~leave_guard() {
     if (confirmation) g_cancellable_cancel(confirmation.get());
 }
 
-void guard_leaving(GtkWidget* window, leave_guard& guard, held_keys& keys) {
+void guard_leaving(GtkWidget* window, leave_guard& guard, key_record& keys) {
     guard.window = window;
     guard.keys = &keys;
     g_signal_connect(window, "close-request", G_CALLBACK(on_window_close_request), &guard);

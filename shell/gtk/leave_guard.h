@@ -31,7 +31,7 @@ struct leave_guard {
     WebKitWebView* web_view;
     GtkWidget* window = nullptr;
     GtkWidget* question = nullptr;  // the shown question, which the window owns
-    held_keys* keys = nullptr;      // what is held down in the window and its question
+    key_record* keys = nullptr;     // what is held down in the window and its question
 
     // owned
     leave_state state;
@@ -44,7 +44,7 @@ struct leave_guard {
 // The window's close request asks the page; the web view's `close` and its
 // leave-page confirmations answer. The question shares `keys` with the window,
 // so that the key that asked cannot answer it by repeating.
-void guard_leaving(GtkWidget* window, leave_guard& guard, held_keys& keys);
+void guard_leaving(GtkWidget* window, leave_guard& guard, key_record& keys);
 
 // The web view's `script-dialog`; true when it is answered here.
 bool answer_leave_question(leave_guard& guard, WebKitScriptDialog* dialog) noexcept;

@@ -78,12 +78,11 @@ void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
                                 static_cast<int>(layout.min_height));
     gtk_widget_set_hexpand(GTK_WIDGET(web_view), TRUE);
     gtk_widget_set_vexpand(GTK_WIDGET(web_view), TRUE);
-    // Drawn from its first finished load on. The engine's first frame is an empty
-    // page, and compositing it held the main thread just as the engine asked it
-    // for the startup page: measured under software GL over a 100 ms round trip,
-    // the startup page committed about 45 ms later and the app's request left
-    // 25-60 ms later. The engine still paints and lays out the page meanwhile;
-    // the window shows its own background instead of a white flash.
+    // Drawn from its first finished load on (`startup_progress`). The engine's first frame is an
+    // empty page, and compositing it held the main thread just as the engine asked it for the
+    // startup page: measured under software GL over a 100 ms round trip, the startup page committed
+    // about 45 ms later and the app's request left 25-60 ms later. The engine still paints and lays
+    // out the page meanwhile; the window shows its own background instead of a white flash.
     gtk_widget_set_opacity(GTK_WIDGET(web_view), 0.0);
 
     GtkWidget* window_content = with_menu_bar(window, web_view, layout);
@@ -100,7 +99,6 @@ void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
                                     client_side_title_bar_height(window, window_content));
 }
 
-// GTK ignores an opacity the widget already has: every later load costs nothing.
 void show_web_view(WebKitWebView* web_view) { gtk_widget_set_opacity(GTK_WIDGET(web_view), 1.0); }
 
 }  // namespace quolvex::gtk

@@ -21,7 +21,7 @@
 #include "navigation_policy.h"
 #include "outside_drops.h"
 #include "page_bridge.h"
-#include "process_swap.h"
+#include "startup_progress.h"
 #include "window_shell.h"
 #include "zoom.h"
 
@@ -57,9 +57,10 @@ struct main_window {
     std::optional<zoom_state> zoom;    // when the zoom keys are on
     std::optional<drop_guard> drops;   // once the window holds the web view
     leave_guard leaving;               // closing and quitting ask the page first
-    held_keys keys;                    // held down: their repeats run no command
-    // off for the application's first navigation alone
-    startup_process process_swap = startup_process::loading_startup_page;
+    key_record keys;                   // held down: what each key press is
+    // Where the start stands: the process swap, the web view's first drawing
+    // and the start-up timeline follow it.
+    startup_progress start;
 };
 
 // What the window's widgets around the web view are made from.
@@ -75,8 +76,8 @@ struct main_window_layout {
 void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
                          const main_window_layout& layout);
 
-// Draws the web view, which the layout leaves undrawn until its first load has
-// finished (a failed load finishes too).
+// Draws the web view, which the layout leaves undrawn until the window's
+// `startup_progress` reveals it.
 void show_web_view(WebKitWebView* web_view);
 
 // Gives `window` to its web view, which keeps it until it is finalized.

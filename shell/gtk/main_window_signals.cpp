@@ -13,12 +13,20 @@
 #include "page_tooltip.h"
 #include "process_swap.h"
 #include "spelling.h"
+#include "startup_progress.h"
 #include "startup_timeline.h"
 
 namespace quolvex::gtk {
 namespace {
 
 main_window& window_of(gpointer data) { return *static_cast<main_window*>(data); }
+
+constexpr const char* main_window_key = "quolvex-main-window";
+
+// For handlers on objects that outlive the window, connected with its web view.
+main_window& window_of_web_view(gpointer web_view) {
+    return window_of(g_object_get_data(G_OBJECT(web_view), main_window_key));
+}
 
 gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data) noexcept {
@@ -83,17 +91,29 @@ gboolean on_web_view_load_failed_with_tls_errors(WebKitWebView*, const char* uri
     return TRUE;
 }
 
+top_load_event top_load_event_of(WebKitLoadEvent event) {
+    switch (event) {
+        case WEBKIT_LOAD_STARTED: return top_load_event::started;
+        case WEBKIT_LOAD_REDIRECTED: return top_load_event::redirected;
+        case WEBKIT_LOAD_COMMITTED: return top_load_event::committed;
+        case WEBKIT_LOAD_FINISHED: break;
+    }
+    return top_load_event::finished;
+}
+
 // The process swap first: the engine reads it when the next navigation starts.
 void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
                               gpointer data) noexcept {
     main_window& window = window_of(data);
-    if (window.process_swap != startup_process::swapping) {
-        window.process_swap = follow_startup_process(web_view, event, window.process_swap);
+    const char* uri = webkit_web_view_get_uri(web_view);
+    startup_progress::effects start;
+    try {
+        start = window.start.load_changed(top_load_event_of(event), uri != nullptr ? uri : "");
+    } catch (...) {
     }
-    if (event == WEBKIT_LOAD_COMMITTED) {
-        if (const char* uri = webkit_web_view_get_uri(web_view)) {
-            end_navigation(window.navigation.recent, window.navigation.activation, uri);
-        }
+    if (start.swap_processes) swap_processes_across_sites(web_view, true);
+    if (event == WEBKIT_LOAD_COMMITTED && uri != nullptr) {
+        end_navigation(window.navigation.recent, window.navigation.activation, uri);
     }
     if (window.failure_page) {
         try {
@@ -101,10 +121,9 @@ void on_web_view_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
         } catch (...) {
         }
     }
-    mark_startup_load_event(web_view, event);
+    mark_startup_phase(start.phase);
     end_page_tooltip(web_view, event);
-    // A failed load finishes too.
-    if (event == WEBKIT_LOAD_FINISHED) show_web_view(web_view);
+    if (start.reveal) show_web_view(web_view);
 }
 
 void on_web_view_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -143,6 +162,85 @@ gboolean on_content_manager_bridge_message(WebKitUserContentManager*, JSCValue* 
     return TRUE;
 }
 
+// Every key press of the window, told apart once by the one record of held keys:
+// a repeat or a second delivery of a command key is dropped before the
+// application's accelerators see it; the zoom keys act once per press, a held
+// one's repeats included; only a new press counts as the user's.
+gboolean on_window_key_pressed(GtkEventControllerKey* controller, guint keyval, guint,
+                               GdkModifierType state, gpointer data) noexcept {
+    main_window& window = window_of(data);
+    try {
+        GtkEventController* keys = GTK_EVENT_CONTROLLER(controller);
+        const key_press press = window.keys.pressed(gtk_event_controller_get_current_event(keys));
+        if (is_command_key_again(window.window, press, keyval, state)) return TRUE;
+        if (press == key_press::delivered_again) return FALSE;
+        if (window.zoom) zoom_by_key(*window.zoom, keyval, state);
+        if (press == key_press::new_press) note_key_press(window.navigation);
+    } catch (...) {
+    }
+    return FALSE;
+}
+
+void on_window_key_released(GtkEventControllerKey* controller, guint, guint, GdkModifierType,
+                            gpointer data) noexcept {
+    window_of(data).keys.released(
+        gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)));
+}
+
+void on_window_map(GtkWidget*, gpointer data) noexcept {
+    mark_startup_phase(window_of(data).start.window_mapped());
+}
+
+void on_frame_clock_after_paint(GdkFrameClock* clock, gpointer data) noexcept {
+    startup_progress& start = window_of(data).start;
+    mark_startup_phase(start.frame_painted());
+    if (!start.waits_for_frame()) {
+        g_signal_handlers_disconnect_by_func(
+            clock, reinterpret_cast<gpointer>(on_frame_clock_after_paint), data);
+    }
+}
+
+void on_window_realize(GtkWidget* widget, gpointer data) noexcept {
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget)) {
+        if (window_of(data).start.waits_for_frame()) {
+            g_signal_connect(clock, "after-paint", G_CALLBACK(on_frame_clock_after_paint), data);
+        }
+    }
+}
+
+// The frame clock goes with the window's surface, the state later with the web view.
+void on_window_unrealize(GtkWidget* widget, gpointer data) noexcept {
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget)) {
+        g_signal_handlers_disconnect_by_func(
+            clock, reinterpret_cast<gpointer>(on_frame_clock_after_paint), data);
+    }
+}
+
+void on_web_context_initialize_web_process_extensions(WebKitWebContext*,
+                                                      gpointer web_view) noexcept {
+    try {
+        const std::string phase = window_of_web_view(web_view).start.web_process_launched();
+        mark_startup_phase(phase);
+    } catch (...) {
+    }
+}
+
+// The timeline's phases of the window itself: its first mapping, the first frame
+// after the startup page commits, and every web process its web view's context
+// launches (the context outlives the window: that handler goes with the web view).
+void connect_startup_timeline(main_window& window) {
+    if (!startup_timeline_enabled()) return;
+    g_signal_connect(window.window, "map", G_CALLBACK(on_window_map), &window);
+    // Laying the window out realized it already, to measure its title bar.
+    if (gtk_widget_get_realized(window.window)) on_window_realize(window.window, &window);
+    g_signal_connect(window.window, "realize", G_CALLBACK(on_window_realize), &window);
+    g_signal_connect(window.window, "unrealize", G_CALLBACK(on_window_unrealize), &window);
+    g_signal_connect_object(webkit_web_view_get_context(window.web_view),
+                            "initialize-web-process-extensions",
+                            G_CALLBACK(on_web_context_initialize_web_process_extensions),
+                            window.web_view, static_cast<GConnectFlags>(0));
+}
+
 }  // namespace
 
 main_window::~main_window() {
@@ -151,7 +249,7 @@ main_window::~main_window() {
 
 main_window& hold_main_window(std::unique_ptr<main_window> window) {
     main_window* held = window.release();
-    g_object_set_data_full(G_OBJECT(held->web_view), "quolvex-main-window", held,
+    g_object_set_data_full(G_OBJECT(held->web_view), main_window_key, held,
                            [](gpointer data) { delete static_cast<main_window*>(data); });
     return *held;
 }
@@ -183,14 +281,17 @@ void connect_web_view_signals(main_window& window) {
 }
 
 // Controllers of one phase on one widget run in the order they are added: the
-// held keys' repeats go first, then the zoom keys, the drop guard's and the
-// press counter.
+// keys go first, then the zoom wheel, the drop guard's and the button presses.
 void connect_window_signals(main_window& window) {
     GtkWidget* widget = window.window;
-    drop_command_key_repeats(widget, window.keys);
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_window_key_pressed), &window);
+    g_signal_connect(keys, "key-released", G_CALLBACK(on_window_key_released), &window);
+    gtk_widget_add_controller(widget, keys);
     if (window.zoom) attach_zoom_controls(widget, *window.zoom);
     if (window.drops) refuse_outside_drops(widget, *window.drops);
-    attach_startup_timeline(widget, window.web_view);
+    connect_startup_timeline(window);
     track_user_activation(widget, window.navigation);
     guard_leaving(widget, window.leaving, window.keys);
 }

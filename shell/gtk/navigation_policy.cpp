@@ -200,27 +200,13 @@ void count_press(navigation_policy_state& state) {
     }
 }
 
-// A key or button pressed anywhere in the window, seen before the page sees it
-// and passed on unchanged. GDK 4 marks no key event as a repeat: a press of a key
-// that is already down is one. Should a release be missed (the focus left while
-// the key was down), the next press of that key is lost and its release heals it.
+// A button pressed anywhere in the window, seen before the page sees it and
+// passed on unchanged. Key presses are counted by the window's one key handler,
+// which knows a held key's repeats (`note_key_press`).
 gboolean on_window_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) noexcept {
     auto& state = *static_cast<navigation_policy_state*>(data);
     try {
         switch (gdk_event_get_event_type(event)) {
-            case GDK_KEY_PRESS: {
-                const guint key = gdk_key_event_get_keycode(event);
-                if (std::find(state.keys_down.begin(), state.keys_down.end(), key) !=
-                    state.keys_down.end()) {
-                    break;
-                }
-                state.keys_down.push_back(key);
-                count_press(state);
-                break;
-            }
-            case GDK_KEY_RELEASE:
-                std::erase(state.keys_down, gdk_key_event_get_keycode(event));
-                break;
             case GDK_BUTTON_PRESS:
             case GDK_TOUCH_BEGIN: count_press(state); break;
             default: break;
@@ -333,6 +319,8 @@ void on_top_frame_rules_loaded(GObject* store, GAsyncResult* outcome, gpointer d
 }
 
 }  // namespace
+
+void note_key_press(navigation_policy_state& state) { count_press(state); }
 
 void track_user_activation(GtkWidget* window, navigation_policy_state& state) {
     GtkEventController* presses = gtk_event_controller_legacy_new();

@@ -27,8 +27,6 @@ struct navigation_policy_state {
     navigation_handler on_navigation;
     new_window_handler on_new_window;
     activation_tracker activation;
-    // The keys held down: a press of one of them is its auto-repeat.
-    std::vector<guint> keys_down;
     // Presses seen but not yet counted, and the idle source that counts them.
     unsigned presses_waiting = 0;
     guint count_presses_source = 0;
@@ -63,9 +61,13 @@ struct held_back_load {
 held_back_load take_held_back_load(navigation_policy_state& state, const char* uri,
                                    const GError* failure) noexcept;
 
-// Presses count as the user's activation wherever they land in `window`, once
-// each (a held key's repeats do not); the page still receives every event.
+// Button presses count as the user's activation wherever they land in
+// `window`; the page still receives every event.
 void track_user_activation(GtkWidget* window, navigation_policy_state& state);
+
+// A key press of the user's in the window counts as activation: a new press,
+// not a held key's repeat (the window's `key_record` tells them apart).
+void note_key_press(navigation_policy_state& state);
 
 // Compiles the top-frame content rules from `patterns` (into the cache folder
 // named `cache_name`), adds them to the web view and only then loads `address`,

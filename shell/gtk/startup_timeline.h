@@ -4,24 +4,16 @@
 // QUOLVEX_STARTUP_TIMELINE set, each phase prints one line
 // "quolvex-timeline <CLOCK_MONOTONIC µs> <phase>" on standard error, so the
 // benchmark can set the client's own phases beside what it sees from outside.
-// Without the variable nothing is connected and nothing is printed.
+// Without the variable nothing is printed. Which phase an event of the window
+// is, is the window's `startup_progress` to say (src/startup_progress.h).
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include <string_view>
 
 namespace quolvex::gtk {
 
 bool startup_timeline_enabled() noexcept;
 
-// Prints the phase when the timeline is on.
-void mark_startup_phase(const char* phase) noexcept;
-
-// Marks the window's first mapping, the first frame after the startup page
-// commits, and every web process the web view's context launches.
-void attach_startup_timeline(GtkWidget* window, WebKitWebView* web_view) noexcept;
-
-// The web view's `load-changed`: marks the start, commit and end of each
-// top-level load up to the first page on the web.
-void mark_startup_load_event(WebKitWebView* web_view, WebKitLoadEvent event) noexcept;
+// Prints the phase when the timeline is on; an empty phase is none.
+void mark_startup_phase(std::string_view phase) noexcept;
 
 }  // namespace quolvex::gtk

@@ -13,7 +13,7 @@ zoom_state::~zoom_state() {
 
 namespace {
 
-// True once per key event, however often it is delivered.
+// True once per wheel event, however often it is delivered.
 bool first_delivery(zoom_state& state, GtkEventController* controller) {
     GdkEvent* event = gtk_event_controller_get_current_event(controller);
     if (event == nullptr) return true;
@@ -40,28 +40,6 @@ void apply(zoom_state& state, double level) {
     webkit_web_view_set_zoom_level(state.web_view, state.level);
 }
 
-// Runs in the capture phase, before the page sees the key. The key still reaches
-// the page afterwards: its default action is not prevented.
-gboolean on_window_key_pressed(GtkEventControllerKey* controller, guint keyval, guint,
-                               GdkModifierType mods, gpointer data) noexcept {
-    if ((mods & GDK_CONTROL_MASK) == 0) return FALSE;
-    auto& state = *static_cast<zoom_state*>(data);
-    double level;
-    switch (keyval) {
-        case GDK_KEY_minus:
-        case GDK_KEY_KP_Subtract: level = state.level - zoom_step; break;
-        case GDK_KEY_equal:
-        case GDK_KEY_plus:
-        case GDK_KEY_KP_Add: level = state.level + zoom_step; break;
-        case GDK_KEY_0:
-        case GDK_KEY_KP_0: level = 1.0; break;
-        default: return FALSE;
-    }
-    // Only zoom keys are remembered: other keys (Shift before "+") come back too.
-    if (first_delivery(state, GTK_EVENT_CONTROLLER(controller))) apply(state, level);
-    return FALSE;
-}
-
 // Not claimed: the page still receives the wheel event (its default action is
 // prevented by the shell's page script). The engine cannot say in time whether
 // the page prevented it, so the window zooms either way.
@@ -79,12 +57,21 @@ gboolean on_window_scroll(GtkEventControllerScroll* controller, double, double d
 
 }  // namespace
 
-void attach_zoom_controls(GtkWidget* window, zoom_state& state) {
-    GtkEventController* keys = gtk_event_controller_key_new();
-    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_window_key_pressed), &state);
-    gtk_widget_add_controller(window, keys);
+void zoom_by_key(zoom_state& state, guint keyval, GdkModifierType mods) {
+    if ((mods & GDK_CONTROL_MASK) == 0) return;
+    switch (keyval) {
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract: apply(state, state.level - zoom_step); break;
+        case GDK_KEY_equal:
+        case GDK_KEY_plus:
+        case GDK_KEY_KP_Add: apply(state, state.level + zoom_step); break;
+        case GDK_KEY_0:
+        case GDK_KEY_KP_0: apply(state, 1.0); break;
+        default: break;
+    }
+}
 
+void attach_zoom_controls(GtkWidget* window, zoom_state& state) {
     GtkEventController* wheel =
         gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
     gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);

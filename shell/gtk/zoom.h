@@ -20,16 +20,20 @@ struct zoom_state {
 
     WebKitWebView* web_view;  // borrowed: a child of the window
     double level = 1.0;
-    // WebKit hands a key the page left alone back to the window, so the same event
-    // reaches this controller twice; with a backlog the second time comes after
-    // later keys. Events arrive in the order of their times, so a returning one is
+    // The wheel's events, like keys, may come back from the engine after later
+    // ones. Events arrive in the order of their times, so a returning one is
     // older than the latest acted on, or one of those acted on at that time.
     guint32 latest_time = 0;
     std::vector<GdkEvent*> acted_at_latest;  // owned
 };
 
-// Control with "-", "=" or "+", "0", and Control with the mouse wheel change the
-// web view's zoom. `state` outlives the window's controllers.
+// Control with the mouse wheel changes the web view's zoom. `state` outlives the
+// window's controllers.
 void attach_zoom_controls(GtkWidget* window, zoom_state& state);
+
+// The window's key press, once per press of the key (the window's `key_record`
+// says which presses are delivered again): Control with "-", "=" or "+", "0"
+// changes the zoom. The key still reaches the page.
+void zoom_by_key(zoom_state& state, guint keyval, GdkModifierType mods);
 
 }  // namespace quolvex::gtk
