@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "application_context.h"
@@ -38,28 +39,36 @@ std::string os_error_text(int code) {
     return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
-// Returns the exit status. Every object of the start-up lives in this frame or
-// below, so all of it is released before the process ends.
-int run_client(std::unique_ptr<application_builder> builder, context_factory create) {
+// How the process ends.
+struct process_end {
+    int status = 0;
+    // At once, with no exit handler run: a context creation that failed ends
+    // the process as its thread's fatal error would.
+    bool at_once = false;
+};
+
+process_end failed_at(startup_step step, std::string_view message) noexcept {
+    report_startup_failure(step, message);
+    return {startup_failure_exit_status, step == startup_step::context_creation};
+}
+
+// Every object of the start-up lives in this frame or below, so all of it is
+// released before the process ends.
+process_end run_client(std::unique_ptr<application_builder> builder, context_factory create) {
     builder->setup(setup_main_window);
 
     auto outcome = create_context_on_thread(std::move(create));
     if (outcome.not_started) {
-        report_startup_failure(startup_step::context_thread, outcome.not_started->message);
-        return startup_failure_exit_status;
+        return failed_at(startup_step::context_thread, outcome.not_started->message);
     }
     if (!outcome.created) {
-        // Nothing of the start-up is released: the process ends here.
-        report_startup_failure(startup_step::context_creation, outcome.created.error().message);
-        std::_Exit(startup_failure_exit_status);
+        return failed_at(startup_step::context_creation, outcome.created.error().message);
     }
 
     auto ran = builder->run(std::move(outcome.created).value());
-    if (!ran) {
-        report_startup_failure(startup_step::shell_run, ran.error().message);
-        return startup_failure_exit_status;
-    }
-    return ran.value();
+    if (!ran) return failed_at(startup_step::shell_run, ran.error().message);
+    if (!ran->setup) return failed_at(startup_step::setup, ran->setup.error().message);
+    return {ran->exit_status};
 }
 
 }  // namespace
@@ -124,10 +133,12 @@ void run(std::unique_ptr<application_builder> shell) {
     run(std::move(shell), [] { return create_context(built_in_asset_table()); });
 }
 
+// The one place where the process ends; a normal end returns to `main`.
 void run(std::unique_ptr<application_builder> shell, context_factory create) {
-    const int exit_status = run_client(std::move(shell), std::move(create));
+    const process_end end = run_client(std::move(shell), std::move(create));
+    if (end.at_once) std::_Exit(end.status);
     std::fflush(stdout);
-    if (exit_status != 0) std::exit(exit_status);
+    if (end.status != 0) std::exit(end.status);
 }
 
 }  // namespace quolvex

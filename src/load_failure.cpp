@@ -16,7 +16,7 @@ namespace {
 
 // The host as the startup page names it: with the port when it is not the
 // scheme's default. An address that does not parse names no host.
-std::string host_of(std::string_view address) {
+std::string host_with_port(std::string_view address) {
     const auto url = whatwg::parse(address);
     return url ? std::string(url->host()) : std::string();
 }
@@ -56,7 +56,7 @@ std::string_view failure_kind_name(failure_kind kind) noexcept {
 }
 
 failure_content describe_load_error(load_error error, std::string_view address) {
-    std::string host = host_of(address);
+    std::string host = host_with_port(address);
     switch (error) {
         case load_error::offline:
             return make(failure_kind::offline, "Нет подключения к сети",
@@ -104,7 +104,7 @@ failure_content describe_certificate_problems(certificate_problems problems,
     }
     if (reasons.empty()) reasons = "он недействителен";
 
-    std::string host = host_of(address);
+    std::string host = host_with_port(address);
     return make(failure_kind::certificate, "Небезопасное подключение",
                 "Сертификат " + server_named(host, "сервера") + " не принят: " + reasons +
                     ". Открыть приложение без защищённого подключения нельзя.",
@@ -112,7 +112,7 @@ failure_content describe_certificate_problems(certificate_problems problems,
 }
 
 failure_content describe_stopped_page(stop_reason reason, std::string_view address) {
-    std::string host = host_of(address);
+    std::string host = host_with_port(address);
     const std::string page =
         host.empty() ? std::string("Страница приложения") : "Страница приложения с «" + host + "»";
     return make(failure_kind::stopped, "Страница перестала работать",
@@ -146,7 +146,7 @@ failure_content describe_restricted_port(std::string_view address) {
 }
 
 failure_content describe_reloading_page(std::string_view address) {
-    std::string host = host_of(address);
+    std::string host = host_with_port(address);
     return make(failure_kind::reloading, "Страница загружается заново",
                 "Страница приложения завершилась с ошибкой и загружается заново. " +
                     server_named(host, "Сервер") + " ещё не ответил.",
@@ -158,13 +158,13 @@ failure_content describe_redirect_away(std::string_view address, std::string_vie
     const auto to = whatwg::parse(target);
     std::string host = to ? std::string(to->host()) : std::string();
     std::string said =
-        server_named(host_of(address), "Сервер") + " отправил приложение на другой адрес";
+        server_named(host_with_port(address), "Сервер") + " отправил приложение на другой адрес";
     if (host.empty()) {
         return make(failure_kind::redirected, std::string(title),
                     said + ", который в окне приложения не открывается.", host);
     }
     said += ": «" + host + "». В окне приложения этот адрес не открывается";
-    const bool web = to->scheme() == "https" || to->scheme() == "http";
+    const bool web = is_web_scheme(to->scheme());
     failure_content content = make(failure_kind::redirected, std::string(title),
                                    said + (web ? ", его можно открыть в браузере." : "."), host);
     if (web) content.browser_address = std::string(to->href());
@@ -173,7 +173,7 @@ failure_content describe_redirect_away(std::string_view address, std::string_vie
 
 failure_content describe_answer_without_page(const answer_without_page& answer,
                                              std::string_view address) {
-    std::string host = host_of(address);
+    std::string host = host_with_port(address);
     const std::string server = server_named(host, "Сервер");
     if (answer.status == 204 || answer.status == 205) {
         return make(failure_kind::no_page, "Сервер не прислал страницу",
@@ -222,8 +222,8 @@ std::chrono::seconds retry_delay(unsigned attempt) noexcept {
 std::optional<std::string> application_address(std::string_view address,
                                                const whatwg::url& app_url) {
     const auto parsed = whatwg::parse(address);
-    if (parsed && (parsed->scheme() == "https" || parsed->scheme() == "http") &&
-        parsed->scheme() == app_url.scheme() && is_internal_navigation(*parsed, app_url)) {
+    if (parsed && is_web_scheme(parsed->scheme()) && parsed->scheme() == app_url.scheme() &&
+        is_internal_navigation(*parsed, app_url)) {
         return std::string(parsed->href());
     }
     return std::nullopt;

@@ -15,8 +15,6 @@ constexpr std::string_view without_www(std::string_view host) noexcept {
     return host.starts_with("www.") ? host.substr(4) : host;
 }
 
-bool is_web(std::string_view scheme) noexcept { return scheme == "https" || scheme == "http"; }
-
 // The fields a mail link may carry to the mail program.
 constexpr std::array<std::string_view, 5> kept_mail_fields = {"to", "cc", "bcc", "subject", "body"};
 
@@ -40,6 +38,17 @@ std::string escaped_for_pattern(std::string_view text) {
 
 }  // namespace
 
+bool is_web_scheme(std::string_view scheme) noexcept {
+    return scheme == "https" || scheme == "http";
+}
+
+request_method request_method_named(std::string_view name) noexcept {
+    return name.empty() || equals_ignoring_ascii_case(name, "GET") ||
+                   equals_ignoring_ascii_case(name, "HEAD")
+               ? request_method::get
+               : request_method::post;
+}
+
 bool is_internal_navigation(const whatwg::url& target, const whatwg::url& app_url) noexcept {
     const std::string_view href = target.href();
     if (href.size() == 11 && equals_ignoring_ascii_case(href, "about:blank")) return true;
@@ -60,8 +69,8 @@ navigation_verdict decide_navigation(const whatwg::url& target, const navigation
     const std::string_view scheme = target.scheme();
     // Frames load other hosts as in any browser. Where the frame is not known yet,
     // the shell holds a top-frame load back and asks again with `main`.
-    if (is_web(scheme) && how.frame != frame_kind::main) return navigation_verdict::proceed;
-    if (!is_web(scheme) && scheme != "mailto") return navigation_verdict::cancel;
+    if (is_web_scheme(scheme) && how.frame != frame_kind::main) return navigation_verdict::proceed;
+    if (!is_web_scheme(scheme) && scheme != "mailto") return navigation_verdict::cancel;
     // A bare address would drop the form's data.
     if (how.method == request_method::post) return navigation_verdict::cancel;
     if (how.activation == user_activation::present) return navigation_verdict::hand_over;
@@ -75,7 +84,7 @@ navigation_verdict decide_navigation(const whatwg::url& target, const navigation
 navigation_verdict decide_new_window(const whatwg::url& target,
                                      const new_window_request& how) noexcept {
     const std::string_view scheme = target.scheme();
-    if ((!is_web(scheme) && scheme != "mailto") || how.method == request_method::post ||
+    if ((!is_web_scheme(scheme) && scheme != "mailto") || how.method == request_method::post ||
         how.activation != user_activation::present) {
         return navigation_verdict::cancel;
     }
@@ -105,7 +114,7 @@ void open_in_system_browser(const whatwg::url& url, const uri_opener& open) {
     const std::string_view scheme = url.scheme();
     if (scheme == "mailto") {
         open(mailto_for_handover(url));
-    } else if (is_web(scheme)) {
+    } else if (is_web_scheme(scheme)) {
         open(url.href());
     }
 }
@@ -158,7 +167,7 @@ std::vector<std::string> internal_top_frame_patterns(const whatwg::url& app_url)
     std::string local = "^";
     local.append(escaped_for_pattern(local_page_origin));
     std::vector<std::string> patterns = {"^about:blank$", local + "$", local + "[/?#]"};
-    if (!app_url.has_host() || !is_web(app_url.scheme())) return patterns;
+    if (!app_url.has_host() || !is_web_scheme(app_url.scheme())) return patterns;
     // A target is internal when, after dropping one "www.", its host is the app
     // host: with an app host that itself starts with "www." only "www." + it is.
     const std::string_view host = without_www(app_url.hostname());

@@ -21,6 +21,14 @@ namespace quolvex {
 // Allocation-free: the hosts are compared in place.
 bool is_internal_navigation(const whatwg::url& target, const whatwg::url& app_url) noexcept;
 
+// http or https, as the URL parser gives a scheme (lower case).
+bool is_web_scheme(std::string_view scheme) noexcept;
+
+// The method of a request as the engine names it, in either case: GET and HEAD
+// (and a request that names none) fetch a document and may be repeated; every
+// other method sends something.
+request_method request_method_named(std::string_view name) noexcept;
+
 enum class navigation_verdict { proceed, cancel, hand_over };
 
 // The decision for one navigation whose target parsed. Allocation-free.

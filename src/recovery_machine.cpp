@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "navigation.h"
 #include "server_failure.h"
 
 namespace quolvex {
@@ -40,8 +41,7 @@ recovery_actions recovery_machine::on(const recovery_event::navigation_asked& ev
         // engine never connects to would end without a word, and leave the page
         // waiting for good.
         const auto target = whatwg::parse(event.target);
-        if (target && (target->scheme() == "http" || target->scheme() == "https") &&
-            is_bad_port(target->port())) {
+        if (target && is_web_scheme(target->scheme()) && is_bad_port(target->port())) {
             requested_get_.clear();
             if (event.by_user) out.emplace_back(recovery_action::spend_press{});
             out.emplace_back(recovery_action::refuse{});

@@ -109,14 +109,21 @@ public:
 
 using setup_hook = std::function<status(application&)>;
 
+// How the event loop of a built application ended.
+struct loop_end {
+    // The setup's error: the hook's, or one the shell met while it set up the
+    // window the hook made. The loop stops at the first.
+    status setup;
+    int exit_status = 0;
+};
+
 class application_builder {
 public:
     virtual ~application_builder() = default;
     virtual void setup(setup_hook hook) = 0;
     // Builds the application and runs its event loop on the calling thread. The
-    // error is for an application that could not be built; otherwise the value is
-    // the exit status the loop ended with.
-    virtual result<int> run(application_context context) = 0;
+    // error is for an application that could not be built.
+    virtual result<loop_end> run(application_context context) = 0;
 };
 
 }  // namespace quolvex

@@ -13,7 +13,8 @@
 namespace quolvex::gtk {
 namespace {
 
-std::string host_of(const char* address) {
+// The host alone, without a port: the prompt names the site.
+std::string hostname_of(const char* address) {
     if (address == nullptr) return {};
     auto url = whatwg::parse(address);
     if (!url) return {};
@@ -48,7 +49,7 @@ gboolean on_allow_delay_elapsed(gpointer button) noexcept {
 void ask_about_capture(capture_prompt_gate& gate, WebKitWebView* web_view,
                        WebKitUserMediaPermissionRequest* request, capture_devices devices) {
     const std::string question =
-        capture_question(host_of(webkit_web_view_get_uri(web_view)), devices);
+        capture_question(hostname_of(webkit_web_view_get_uri(web_view)), devices);
     const std::string title(capture_prompt_title), allow(capture_allow_label),
         deny(capture_deny_label);
 

@@ -20,6 +20,19 @@ std::optional<std::chrono::system_clock::time_point> http_date(const char* text)
 
 }  // namespace
 
+request_method method_of(WebKitURIRequest* request) {
+    const char* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
+    return request_method_named(method != nullptr ? method : "");
+}
+
+bool is_attachment(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers =
+        response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+    const char* disposition =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    return disposition != nullptr && quolvex::is_attachment(disposition);
+}
+
 engine_load_error engine_error_of(const GError* error) {
     if (error->domain == WEBKIT_NETWORK_ERROR) {
         // A stop, or a navigation that took the load's place: the engine shows nothing.
@@ -71,10 +84,7 @@ answer_without_page answer_for(WebKitWebView* web_view, const char* uri) {
         answer.content_type = type;
         answer.type_shown = webkit_web_view_can_show_mime_type(web_view, type);
     }
-    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
-        const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition");
-        answer.attachment = disposition != nullptr && is_attachment(disposition);
-    }
+    answer.attachment = is_attachment(response);
     return answer;
 }
 
@@ -82,14 +92,14 @@ std::optional<recovery_event::response> top_document_response(
     WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return {};
     // A form's answer is left to the page: a retry would send it again as a GET.
-    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
-    const char* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
-    if (method != nullptr && g_ascii_strcasecmp(method, "GET") != 0) return {};
+    if (method_of(webkit_response_policy_decision_get_request(decision)) != request_method::get) {
+        return {};
+    }
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
     const char* uri = response != nullptr ? webkit_uri_response_get_uri(response) : nullptr;
     if (uri == nullptr) return {};
     const auto address = whatwg::parse(uri);
-    if (!address || (address->scheme() != "http" && address->scheme() != "https")) return {};
+    if (!address || !is_web_scheme(address->scheme())) return {};
 
     const unsigned status = webkit_uri_response_get_status_code(response);
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
@@ -115,14 +125,10 @@ std::optional<recovery_event::navigation_asked> navigation_asked_of(
         action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
     const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
     if (uri == nullptr) return std::nullopt;
-    const char* method = webkit_uri_request_get_http_method(request);
-    const bool get = method == nullptr || g_ascii_strcasecmp(method, "GET") == 0 ||
-                     g_ascii_strcasecmp(method, "HEAD") == 0;
     const bool by_user =
         activation.state_for_gesture(webkit_navigation_action_is_user_gesture(action),
                                      activation_tracker::clock::now()) == user_activation::present;
-    return recovery_event::navigation_asked{uri, get ? request_method::get : request_method::post,
-                                            by_user};
+    return recovery_event::navigation_asked{uri, method_of(request), by_user};
 }
 
 recovery_input load_event_of(WebKitWebView* web_view, WebKitLoadEvent event) {

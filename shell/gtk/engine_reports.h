@@ -18,6 +18,12 @@
 
 namespace quolvex::gtk {
 
+// The request's method; no request, or one that names no method, fetches.
+request_method method_of(WebKitURIRequest* request);
+
+// The response's Content-Disposition asks for its body to be saved.
+bool is_attachment(WebKitURIResponse* response);
+
 // The failed load's error without the engine's types.
 engine_load_error engine_error_of(const GError* error);
 

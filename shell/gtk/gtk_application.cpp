@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,18 @@ namespace {
 class running_application final : public application {
 public:
     running_application(GtkApplication* app, setup_hook hook,
-                        std::shared_ptr<const application_context> context)
-        : app_(app), hook_(std::move(hook)), context_(std::move(context)) {}
+                        std::shared_ptr<const application_context> context,
+                        std::optional<std::string> replaced_data_home)
+        : app_(app),
+          hook_(std::move(hook)),
+          context_(std::move(context)),
+          replaced_data_home_(std::move(replaced_data_home)),
+          setup_failure_(std::make_shared<setup_failure>(G_APPLICATION(app))) {}
 
     std::unique_ptr<window_builder> create_window_builder(std::string label,
                                                           std::string first_page) override {
-        return make_window_builder({app_, web_context_, menu_.get(), &main_window_, context_},
+        return make_window_builder({app_, web_context_, menu_.get(), &main_window_, context_,
+                                    setup_failure_, replaced_data_home_},
                                    std::move(label), std::move(first_page));
     }
 
@@ -53,6 +60,8 @@ public:
     // The first `activate` makes the web context and calls the setup hook.
     void launch() noexcept;
 
+    status setup_outcome() const { return setup_failure_->outcome(); }
+
 private:
     // borrowed
     GtkApplication* app_;
@@ -61,8 +70,11 @@ private:
     // owned
     setup_hook hook_;
     std::shared_ptr<const application_context> context_;
+    std::optional<std::string> replaced_data_home_;
     std::unique_ptr<installed_menu> menu_;
     main_window_link main_window_;  // Quit asks its page first
+    // shared with the window, whose first load may still fail the setup
+    std::shared_ptr<setup_failure> setup_failure_;
     bool launched_ = false;
 };
 
@@ -189,7 +201,7 @@ void running_application::launch() noexcept {
     } catch (const std::exception& failure) {
         outcome = error{error_kind::platform, failure.what()};
     }
-    if (!outcome) end_with_setup_failure(G_APPLICATION(app_), outcome.error().message);
+    if (!outcome) setup_failure_->fail(std::move(outcome).error());
 }
 
 void on_application_activate(GApplication*, gpointer data) noexcept {
@@ -200,17 +212,17 @@ class gtk_application_builder final : public application_builder {
 public:
     void setup(setup_hook hook) override { hook_ = std::move(hook); }
 
-    result<int> run(application_context context) override {
+    result<loop_end> run(application_context context) override {
         mark_startup_phase("shell entered (context made)");
         const std::string application_id = context.config.identifier;
         if (!g_application_id_is_valid(application_id.c_str())) {
             return error{error_kind::platform, "invalid application identifier"};
         }
-        const std::vector<std::string> stand_ins = stand_in_for_impossible_homes();
+        const stand_in_homes stand_ins = stand_in_for_impossible_homes();
         struct removed_at_end {
             const std::vector<std::string>& folders;
             ~removed_at_end() { remove_folders(folders); }
-        } const stand_ins_removed{stand_ins};
+        } const stand_ins_removed{stand_ins.folders};
         // GTK looks for the accessibility bus on the session bus as it starts.
         if (status bus = ensure_session_bus(); !bus) return std::move(bus).error();
         // GTK ends the process by itself when it finds no display; asked first, the
@@ -225,7 +237,8 @@ public:
         if (!app) return error{error_kind::platform, "cannot create the GTK application"};
 
         auto shared_context = std::make_shared<const application_context>(std::move(context));
-        running_application running(app.get(), std::move(hook_), shared_context);
+        running_application running(app.get(), std::move(hook_), shared_context,
+                                    stand_ins.replaced_data_home);
         running.install_menu(about_from(*shared_context));
 
         const gulong activate =
@@ -241,8 +254,7 @@ public:
         end_orderly(app.get());
         for (guint source : signal_sources) g_source_remove(source);
         g_signal_handler_disconnect(app.get(), activate);
-        const int failed = setup_failure_status(G_APPLICATION(app.get()));
-        return failed != 0 ? failed : loop_status;
+        return loop_end{running.setup_outcome(), loop_status};
     }
 
 private:

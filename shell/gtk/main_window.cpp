@@ -10,6 +10,7 @@
 #include "local_page.h"
 #include "main_window_private.h"
 #include "page_bridge.h"
+#include "setup_failure.h"
 #include "startup_timeline.h"
 #include "user_script.h"
 #include "website_data.h"
@@ -41,6 +42,8 @@ public:
           menu_(surroundings.menu),
           link_(surroundings.link),
           context_(std::move(surroundings.context)),
+          setup_failed_(std::move(surroundings.setup_failed)),
+          replaced_data_home_(std::move(surroundings.replaced_data_home)),
           label_(std::move(label)),
           first_page_(std::move(first_page)) {}
 
@@ -93,9 +96,11 @@ public:
     }
 
     result<window_handle> build() override {
-        auto session = persistent_network_session(context_->config.identifier);
+        const data_folder data =
+            website_data_folder(context_->config.identifier, replaced_data_home_);
+        auto session = persistent_network_session(context_->config.identifier, data);
         if (!session) return std::move(session).error();
-        unkept_data_folder_ = unwritable_data_folder(context_->config.identifier);
+        if (!data.kept) unkept_data_folder_ = data.path;
         std::string address = first_address(first_page_);
         auto content = user_content();
         if (expected_destination_) {
@@ -113,7 +118,10 @@ public:
         // Presented once the first load has started, so the engine launches the
         // page's web process before the window's first frame is drawn.
         load_behind_top_frame_rules(web_view.value(), context_->config.identifier,
-                                    top_frame_patterns_, std::move(address), present_window_of);
+                                    top_frame_patterns_, std::move(address), present_window_of,
+                                    [failed = setup_failed_](error failure) {
+                                        if (failed) failed->fail(std::move(failure));
+                                    });
         return window_handle{label_};
     }
 
@@ -190,6 +198,8 @@ private:
     main_window* state_ = nullptr;  // the web view's, once it is made
     // owned
     std::shared_ptr<const application_context> context_;
+    std::shared_ptr<setup_failure> setup_failed_;
+    std::optional<std::string> replaced_data_home_;
     std::string label_;
     std::string first_page_;
     std::string title_;

@@ -7,6 +7,8 @@
 #include <webkit/webkit.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "application_context.h"
 #include "window_shell.h"
@@ -15,6 +17,7 @@ namespace quolvex::gtk {
 
 struct installed_menu;
 struct main_window;
+class setup_failure;
 
 // The application's hold on its main window: the window's state while the web
 // view that owns it lives, and nothing after.
@@ -48,6 +51,8 @@ struct window_surroundings {
     main_window_link* link;      // told the window's state once it is made
     // owned
     std::shared_ptr<const application_context> context;
+    std::shared_ptr<setup_failure> setup_failed;    // told when the first load cannot be guarded
+    std::optional<std::string> replaced_data_home;  // see `stand_in_homes`
 };
 
 std::unique_ptr<window_builder> make_window_builder(window_surroundings surroundings,

@@ -1,17 +1,15 @@
 #include "navigation_policy.h"
 
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "default_handler.h"
+#include "engine_reports.h"
 #include "gobject_ptr.h"
-#include "load_failure.h"
 #include "private_folder.h"
-#include "setup_failure.h"
 #include "startup_timeline.h"
 
 namespace quolvex::gtk {
@@ -36,15 +34,6 @@ const char* request_uri(WebKitNavigationAction* action) {
     return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
 }
 
-request_method method_of(WebKitNavigationAction* action) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
-    return method != nullptr && g_ascii_strcasecmp(method, "GET") != 0 &&
-                   g_ascii_strcasecmp(method, "HEAD") != 0
-               ? request_method::post
-               : request_method::get;
-}
-
 // WebKitGTK does not say which frame a navigation action is for. Here only the
 // gesture that the engine saw in the navigating frame counts: a press elsewhere
 // in the window is no frame's. The top frame is kept on the internal pages by the
@@ -59,7 +48,7 @@ bool allows_navigation(navigation_policy_state& state, WebKitNavigationAction* a
         uri, frame_kind::either,
         state.activation.state_for_gesture(webkit_navigation_action_is_user_gesture(action),
                                            activation_tracker::clock::now()),
-        method_of(action)};
+        method_of(webkit_navigation_action_get_request(action))};
     if (!state.on_navigation(how, state.open)) return false;
     state.recent.remember(
         uri, {state.spending, how.method, webkit_navigation_action_is_redirect(action) != FALSE});
@@ -74,7 +63,7 @@ void answer_new_window(navigation_policy_state& state, WebKitNavigationAction* a
         uri,
         state.activation.state_for_gesture(webkit_navigation_action_is_user_gesture(action),
                                            activation_tracker::clock::now()),
-        method_of(action), window_features{}};
+        method_of(webkit_navigation_action_get_request(action)), window_features{}};
     // No window is ever created, whatever the handler answers.
     (void)state.on_new_window(how, state.open);
 }
@@ -85,12 +74,7 @@ void answer_new_window(navigation_policy_state& state, WebKitNavigationAction* a
 bool would_download_document(WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
     if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
-    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-    SoupMessageHeaders* headers =
-        response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
-    const char* disposition =
-        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-    return disposition != nullptr && is_attachment(disposition);
+    return is_attachment(webkit_response_policy_decision_get_response(decision));
 }
 
 }  // namespace
@@ -242,6 +226,7 @@ struct first_load {
     // Names the compiled rules after their text, so changed rules are compiled anew.
     std::string identifier;
     std::function<void(WebKitWebView*)> load_started;
+    std::function<void(error)> unguarded;
     // The cache folder failed, and a private folder was tried.
     bool private_store_tried = false;
 };
@@ -253,9 +238,11 @@ void start_first_load(first_load& load, WebKitUserContentFilter* filter, const G
         if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(load.web_view.get()))) {
             gtk_window_destroy(GTK_WINDOW(root));
         }
-        end_with_setup_failure(g_application_get_default(),
-                               std::string("cannot set up the navigation guard: ") +
-                                   (failure ? failure->message : "unknown error"));
+        if (load.unguarded) {
+            load.unguarded(
+                error{error_kind::platform, std::string("cannot set up the navigation guard: ") +
+                                                (failure ? failure->message : "unknown error")});
+        }
         return;
     }
     mark_startup_phase("navigation guard rules ready");
@@ -334,7 +321,8 @@ void track_user_activation(GtkWidget* window, navigation_policy_state& state) {
 // first frame show the page sooner.
 void load_behind_top_frame_rules(WebKitWebView* web_view, const std::string& cache_name,
                                  const std::vector<std::string>& patterns, std::string address,
-                                 std::function<void(WebKitWebView*)> load_started) {
+                                 std::function<void(WebKitWebView*)> load_started,
+                                 std::function<void(error)> unguarded) {
     g_autofree char* rules_dir =
         g_build_filename(g_get_user_cache_dir(), cache_name.c_str(), "content-rules", nullptr);
     auto store = gobject_ptr<WebKitUserContentFilterStore>::adopt(
@@ -346,7 +334,8 @@ void load_behind_top_frame_rules(WebKitWebView* web_view, const std::string& cac
     webkit_user_content_filter_store_load(
         store.get(), identifier.c_str(), nullptr, on_top_frame_rules_loaded,
         new first_load{gobject_ptr<WebKitWebView>::retain(web_view), std::move(address),
-                       std::move(rules), identifier, std::move(load_started)});
+                       std::move(rules), identifier, std::move(load_started),
+                       std::move(unguarded)});
 }
 
 }  // namespace quolvex::gtk

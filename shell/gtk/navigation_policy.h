@@ -72,9 +72,10 @@ void note_key_press(navigation_policy_state& state);
 // Compiles the top-frame content rules from `patterns` (into the cache folder
 // named `cache_name`), adds them to the web view and only then loads `address`,
 // then calls `load_started`. Without its rules the window shows nothing: it is
-// closed.
+// closed, and `unguarded` is told why.
 void load_behind_top_frame_rules(WebKitWebView* web_view, const std::string& cache_name,
                                  const std::vector<std::string>& patterns, std::string address,
-                                 std::function<void(WebKitWebView*)> load_started);
+                                 std::function<void(WebKitWebView*)> load_started,
+                                 std::function<void(error)> unguarded);
 
 }  // namespace quolvex::gtk

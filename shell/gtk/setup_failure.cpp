@@ -1,24 +1,19 @@
 #include "setup_failure.h"
 
-#include "startup.h"
+#include <utility>
 
 namespace quolvex::gtk {
-namespace {
 
-GQuark failed_quark() { return g_quark_from_static_string("quolvex-setup-failed"); }
+setup_failure::setup_failure(GApplication* app) : app_(gobject_ptr<GApplication>::retain(app)) {}
 
-}  // namespace
-
-void end_with_setup_failure(GApplication* app, std::string_view message) noexcept {
-    report_startup_failure(startup_step::setup, message);
-    g_object_set_qdata(G_OBJECT(app), failed_quark(), GINT_TO_POINTER(1));
-    g_application_quit(app);
+void setup_failure::fail(error failure) noexcept {
+    if (!failure_) failure_ = std::move(failure);
+    g_application_quit(app_.get());
 }
 
-int setup_failure_status(GApplication* app) noexcept {
-    return g_object_get_qdata(G_OBJECT(app), failed_quark()) != nullptr
-               ? startup_failure_exit_status
-               : 0;
+status setup_failure::outcome() const {
+    if (failure_) return *failure_;
+    return {};
 }
 
 }  // namespace quolvex::gtk

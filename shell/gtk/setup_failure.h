@@ -2,15 +2,29 @@
 
 #include <gio/gio.h>
 
-#include <string_view>
+#include <optional>
+
+#include "gobject_ptr.h"
+#include "result.h"
 
 namespace quolvex::gtk {
 
-// Ends the client as a failed start: the message on standard error after the
-// setup hook's prefix, and the start-up failure's exit status once the loop ends.
-void end_with_setup_failure(GApplication* app, std::string_view message) noexcept;
+// The setup's failure, kept for the shell's run to return: the setup hook's
+// error, or one the window met while it finished its setup after the hook
+// returned (its navigation guard). The first failure stops the event loop; the
+// client reports it once the loop has ended.
+class setup_failure {
+public:
+    explicit setup_failure(GApplication* app);
 
-// The exit status a setup failure left on `app`; 0 when there was none.
-int setup_failure_status(GApplication* app) noexcept;
+    void fail(error failure) noexcept;
+
+    // Success while nothing has failed.
+    status outcome() const;
+
+private:
+    gobject_ptr<GApplication> app_;
+    std::optional<error> failure_;
+};
 
 }  // namespace quolvex::gtk

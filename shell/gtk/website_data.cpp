@@ -40,16 +40,10 @@ bool can_keep_writes(const char* folder) {
     return keeps_writes(state_of(folder));
 }
 
-// The data home the user gave, when a private folder stands in for it.
-std::optional<std::string>& replaced_data_home() {
-    static std::optional<std::string> home;
-    return home;
-}
-
 }  // namespace
 
-std::vector<std::string> stand_in_for_impossible_homes() {
-    std::vector<std::string> made;
+stand_in_homes stand_in_for_impossible_homes() {
+    stand_in_homes made;
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         const char* home = g_getenv(variable);
         if (home == nullptr || *home == '\0' || !g_path_is_absolute(home)) continue;
@@ -57,9 +51,9 @@ std::vector<std::string> stand_in_for_impossible_homes() {
         g_autofree char* pattern =
             g_build_filename(g_get_tmp_dir(), "quolvex-home-XXXXXX", nullptr);
         if (g_mkdtemp(pattern) == nullptr) continue;
-        if (std::string_view(variable) == "XDG_DATA_HOME") replaced_data_home() = home;
+        if (std::string_view(variable) == "XDG_DATA_HOME") made.replaced_data_home = home;
         g_setenv(variable, pattern, TRUE);
-        made.emplace_back(pattern);
+        made.folders.emplace_back(pattern);
     }
     return made;
 }
@@ -68,15 +62,15 @@ void remove_folders(const std::vector<std::string>& folders) noexcept {
     for (const std::string& folder : folders) remove_private_folder(folder.c_str());
 }
 
-std::optional<std::string> unwritable_data_folder(std::string_view application_id) {
+data_folder website_data_folder(std::string_view application_id,
+                                const std::optional<std::string>& replaced_data_home) {
     const std::string id(application_id);
-    if (const auto& given = replaced_data_home()) {
-        g_autofree char* named = g_build_filename(given->c_str(), id.c_str(), nullptr);
-        return std::string(named);
+    if (replaced_data_home) {
+        g_autofree char* named = g_build_filename(replaced_data_home->c_str(), id.c_str(), nullptr);
+        return {named, false};
     }
     g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
-    if (can_keep_writes(data_dir)) return std::nullopt;
-    return std::string(data_dir);
+    return {data_dir, can_keep_writes(data_dir)};
 }
 
 // The engine's sandbox needs every folder it is given to exist: a folder it
@@ -84,14 +78,13 @@ std::optional<std::string> unwritable_data_folder(std::string_view application_i
 // that cannot keep writes gives a session that keeps nothing (the window says
 // so), and a cache folder that cannot gives a private one.
 result<gobject_ptr<WebKitNetworkSession>> persistent_network_session(
-    std::string_view application_id) {
+    std::string_view application_id, const data_folder& data) {
     const std::string id(application_id);
-    g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
+    const char* data_dir = data.path.c_str();
     g_autofree char* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
 
     gobject_ptr<WebKitNetworkSession> session;
-    const bool keeps_data = !replaced_data_home() && can_keep_writes(data_dir);
-    if (!keeps_data) {
+    if (!data.kept) {
         session = gobject_ptr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
     } else if (can_keep_writes(cache_dir)) {
         session = gobject_ptr<WebKitNetworkSession>::adopt(
@@ -110,7 +103,7 @@ result<gobject_ptr<WebKitNetworkSession>> persistent_network_session(
     if (!session) return error{error_kind::platform, "cannot create the website data store"};
 
     // Cookies persist only with storage given explicitly; session cookies never do.
-    if (keeps_data) {
+    if (data.kept) {
         g_autofree char* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
         webkit_cookie_manager_set_persistent_storage(
             webkit_network_session_get_cookie_manager(session.get()), cookies,

@@ -335,6 +335,21 @@ setTimeout(function () {{ location.href = '{away}'; report({{kind: 'left'}}); }}
         self.assertEqual(client.wait_exit(timeout=20), 0)
         self.assertEqual(glob.glob(private), [], "the private folder outlived the client")
 
+    def test_with_nowhere_to_compile_the_guard_the_start_ends_saying_why(self):
+        home, blocker = self.home_with_blocker()
+        cache = os.path.join(home, "cache-home")
+        os.mkdir(cache)
+        with open(os.path.join(cache, APP_ID), "w") as f:
+            f.write("not a folder")
+        # Neither the temporary nor the runtime folder can hold a private one.
+        client = self.start(url=self.server.origin + "/", home=home,
+                            env={"XDG_CACHE_HOME": cache, "TMPDIR": os.path.join(blocker, "tmp"),
+                                 "XDG_RUNTIME_DIR": os.path.join(blocker, "run")})
+        self.assertEqual(client.wait_exit(timeout=30), 101)
+        self.assertIn("Failed to setup app: error encountered during setup hook: "
+                      "cannot set up the navigation guard: ", client.stderr())
+        self.assertEqual(self.server.requests, [])
+
     def test_a_data_folder_that_cannot_be_written_is_named_in_the_window(self):
         home, blocker = self.home_with_blocker()
         bus = SessionBus()

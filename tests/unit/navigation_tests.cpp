@@ -252,6 +252,20 @@ TEST(NewWindowDecision, HandsOverOnlyWebAndMailThatTheUserAskedFor) {
     }
 }
 
+TEST(RequestMethod, OnlyAFetchInAnyCaseIsAGet) {
+    // The engine was seen to upper-case a form's method and to name none for a
+    // load the client starts; a post read as a get would be sent again by a retry.
+    const std::pair<std::string_view, request_method> cases[] = {
+        {"GET", request_method::get},   {"get", request_method::get},
+        {"Head", request_method::get},  {"", request_method::get},
+        {"POST", request_method::post}, {"post", request_method::post},
+        {"PUT", request_method::post},  {"GETX", request_method::post},
+    };
+    for (const auto& [name, method] : cases) {
+        EXPECT_EQ(request_method_named(name), method) << '"' << name << '"';
+    }
+}
+
 TEST(MailHandover, KeepsTheAddressAndOnlyTheHarmlessFields) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"mailto:a@b.test", "mailto:a@b.test"},
