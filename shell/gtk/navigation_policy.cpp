@@ -34,6 +34,28 @@ const char* request_uri(WebKitNavigationAction* action) {
     return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
 }
 
+void count_waiting_presses(navigation_policy_state& state) {
+    if (state.count_presses_source != 0) g_source_remove(state.count_presses_source);
+    state.count_presses_source = 0;
+    const auto now = activation_tracker::clock::now();
+    for (; state.presses_waiting > 0; --state.presses_waiting) state.activation.note_press(now);
+}
+
+// Presses wait to be counted (see `count_press`), but on a busy main loop the page's
+// answer to a press can come back before they are. A decision the page took with a
+// gesture while the latest counted press is spent, or there is none, can only be a
+// waiting press's: it is counted for it. Each press still earns one hand-over at most.
+user_activation activation_for(navigation_policy_state& state, WebKitNavigationAction* action) {
+    const bool gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+    const auto now = activation_tracker::clock::now();
+    if (gesture && state.presses_waiting > 0 &&
+        state.activation.state(state.activation.latest(), now) != user_activation::present) {
+        count_waiting_presses(state);
+    }
+    state.spending = state.activation.latest();
+    return state.activation.state_for_gesture(gesture, now);
+}
+
 // WebKitGTK does not say which frame a navigation action is for. Here only the
 // gesture that the engine saw in the navigating frame counts: a press elsewhere
 // in the window is no frame's. The top frame is kept on the internal pages by the
@@ -43,12 +65,8 @@ const char* request_uri(WebKitNavigationAction* action) {
 bool allows_navigation(navigation_policy_state& state, WebKitNavigationAction* action) {
     const char* uri = request_uri(action);
     if (uri == nullptr || !state.on_navigation) return false;
-    state.spending = state.activation.latest();
-    const navigation_description how{
-        uri, frame_kind::either,
-        state.activation.state_for_gesture(webkit_navigation_action_is_user_gesture(action),
-                                           activation_tracker::clock::now()),
-        method_of(webkit_navigation_action_get_request(action))};
+    const navigation_description how{uri, frame_kind::either, activation_for(state, action),
+                                     method_of(webkit_navigation_action_get_request(action))};
     if (!state.on_navigation(how, state.open)) return false;
     state.recent.remember(
         uri, {state.spending, how.method, webkit_navigation_action_is_redirect(action) != FALSE});
@@ -58,12 +76,9 @@ bool allows_navigation(navigation_policy_state& state, WebKitNavigationAction* a
 void answer_new_window(navigation_policy_state& state, WebKitNavigationAction* action) {
     const char* uri = request_uri(action);
     if (uri == nullptr || !state.on_new_window) return;
-    state.spending = state.activation.latest();
-    const new_window_request how{
-        uri,
-        state.activation.state_for_gesture(webkit_navigation_action_is_user_gesture(action),
-                                           activation_tracker::clock::now()),
-        method_of(webkit_navigation_action_get_request(action)), window_features{}};
+    const new_window_request how{uri, activation_for(state, action),
+                                 method_of(webkit_navigation_action_get_request(action)),
+                                 window_features{}};
     // No window is ever created, whatever the handler answers.
     (void)state.on_new_window(how, state.open);
 }
@@ -171,8 +186,7 @@ constexpr int count_presses_priority = G_PRIORITY_HIGH_IDLE + 10;
 gboolean on_count_presses(gpointer data) noexcept {
     auto& state = *static_cast<navigation_policy_state*>(data);
     state.count_presses_source = 0;
-    const auto now = activation_tracker::clock::now();
-    for (; state.presses_waiting > 0; --state.presses_waiting) state.activation.note_press(now);
+    count_waiting_presses(state);
     return G_SOURCE_REMOVE;
 }
 
