@@ -1,10 +1,10 @@
-#include "held_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "held_keys.h"
 
 namespace quolvex {
 namespace {
