@@ -27,10 +27,10 @@ std::string first_address(const std::string& first_page) {
 }
 
 // The window may have been closed while the first load waited.
-void present_window_of(WebKitWebView* web_view) {
+void present_window_of(WebKitWebView* web_view, double width, double height) {
     GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(web_view));
     if (root == nullptr) return;
-    gtk_window_present(GTK_WINDOW(root));
+    present_main_window(GTK_WIDGET(root), width, height);
     gtk_widget_grab_focus(GTK_WIDGET(web_view));
 }
 
@@ -117,11 +117,14 @@ public:
         mark_startup_phase("window built");
         // Presented once the first load has started, so the engine launches the
         // page's web process before the window's first frame is drawn.
-        load_behind_top_frame_rules(web_view.value(), context_->config.identifier,
-                                    top_frame_patterns_, std::move(address), present_window_of,
-                                    [failed = setup_failed_](error failure) {
-                                        if (failed) failed->fail(std::move(failure));
-                                    });
+        load_behind_top_frame_rules(
+            web_view.value(), context_->config.identifier, top_frame_patterns_, std::move(address),
+            [width = width_, height = height_](WebKitWebView* view) {
+                present_window_of(view, width, height);
+            },
+            [failed = setup_failed_](error failure) {
+                if (failed) failed->fail(std::move(failure));
+            });
         return window_handle{label_};
     }
 
@@ -173,11 +176,12 @@ private:
         return window;
     }
 
-    // The web view under the menu bar, at the configured inner and minimum sizes.
+    // The web view under the menu bar, no smaller than the minimum; the inner size
+    // is set when the window is presented.
     void place_web_view(GtkWidget* window, WebKitWebView* web_view) const {
         lay_out_main_window(window, web_view,
-                            {menu_, unkept_data_folder_ ? &*unkept_data_folder_ : nullptr, width_,
-                             height_, min_width_, min_height_});
+                            {menu_, unkept_data_folder_ ? &*unkept_data_folder_ : nullptr,
+                             min_width_, min_height_});
     }
 
     // The window's share of its state: the zoom keys and the outside-drop guard

@@ -85,18 +85,25 @@ void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
     // out the page meanwhile; the window shows its own background instead of a white flash.
     gtk_widget_set_opacity(GTK_WIDGET(web_view), 0.0);
 
-    GtkWidget* window_content = with_menu_bar(window, web_view, layout);
-    gtk_window_set_child(GTK_WINDOW(window), window_content);
+    gtk_window_set_child(GTK_WINDOW(window), with_menu_bar(window, web_view, layout));
+}
+
+void present_main_window(GtkWidget* window, double width, double height) {
+    // Realizing makes GTK's renderer: with GL on llvmpipe that took 100-270 ms of
+    // the main thread. Done here, once the first load has started, it overlaps the
+    // web process's own start instead of holding the load back.
+    GtkWidget* window_content = gtk_window_get_child(GTK_WINDOW(window));
     // Application menu: the window's default size includes the bar, so its
     // height is added to keep the page area at the configured inner size.
     int menu_bar_height = 0;
-    if (window_content != GTK_WIDGET(web_view)) {
+    if (window_content != nullptr && !WEBKIT_IS_WEB_VIEW(window_content)) {
         gtk_widget_measure(gtk_widget_get_first_child(window_content), GTK_ORIENTATION_VERTICAL, -1,
                            nullptr, &menu_bar_height, nullptr, nullptr);
     }
-    gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(layout.width),
-                                static_cast<int>(layout.height) + menu_bar_height +
+    gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(width),
+                                static_cast<int>(height) + menu_bar_height +
                                     client_side_title_bar_height(window, window_content));
+    gtk_window_present(GTK_WINDOW(window));
 }
 
 void show_web_view(WebKitWebView* web_view) { gtk_widget_set_opacity(GTK_WIDGET(web_view), 1.0); }

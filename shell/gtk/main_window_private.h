@@ -67,14 +67,17 @@ struct main_window {
 struct main_window_layout {
     const installed_menu* menu;             // none: no menu bar
     const std::string* unkept_data_folder;  // none: the data folder keeps writes
-    double width, height, min_width, min_height;
+    double min_width, min_height;
 };
 
 // Puts the web view into `window` under the menu bar and the notice of a data
-// folder that keeps nothing, with the page area at the inner size and no
-// smaller than the minimum.
+// folder that keeps nothing, with the page area no smaller than the minimum.
 void lay_out_main_window(GtkWidget* window, WebKitWebView* web_view,
                          const main_window_layout& layout);
+
+// Sizes `window`, laid out as above, so that its page area is `width` by
+// `height`, and presents it.
+void present_main_window(GtkWidget* window, double width, double height);
 
 // Draws the web view, which the layout leaves undrawn until the window's
 // `startup_progress` reveals it.
