@@ -35,9 +35,9 @@ void print_escaped(const char* variable, std::ostream& os) {
 
 void PrintTo(const accepted_case& c, std::ostream* out) { print_escaped(c.variable, *out); }
 
-class AcceptedAppUrl : public testing::TestWithParam<accepted_case> {};
+class accepted_app_url : public testing::TestWithParam<accepted_case> {};
 
-TEST_P(AcceptedAppUrl, NormalisesToTheOrigin) {
+TEST_P(accepted_app_url, normalises_to_the_origin) {
     const auto& c = GetParam();
     auto url = resolve_app_url(c.variable, fallback, loopback_http::refused);
     ASSERT_TRUE(url) << url.error().message;
@@ -48,7 +48,7 @@ TEST_P(AcceptedAppUrl, NormalisesToTheOrigin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, AcceptedAppUrl,
+    table, accepted_app_url,
     testing::Values(accepted_case{nullptr, "https://default.quolvex.test/"},
                     // Bytes that are not UTF-8 fall back to the default without a word.
                     accepted_case{"https://a.test/\xff\xfe", "https://default.quolvex.test/"},
@@ -74,16 +74,16 @@ struct rejected_case {
 };
 void PrintTo(const rejected_case& c, std::ostream* out) { print_escaped(c.variable, *out); }
 
-class RejectedAppUrl : public testing::TestWithParam<rejected_case> {};
+class rejected_app_url : public testing::TestWithParam<rejected_case> {};
 
-TEST_P(RejectedAppUrl, FailsWithTheMessage) {
+TEST_P(rejected_app_url, fails_with_the_message) {
     const auto& c = GetParam();
     auto url = resolve_app_url(c.variable, fallback, loopback_http::refused);
     ASSERT_FALSE(url) << url->href();
     EXPECT_EQ(url.error().message, c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RejectedAppUrl,
+INSTANTIATE_TEST_SUITE_P(table, rejected_app_url,
                          testing::Values(
                              // The empty value is taken as given: the default is not used.
                              rejected_case{"", "relative URL without a base"},
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RejectedAppUrl,
                              rejected_case{"mailto:someone@example.com", https_required_message},
                              rejected_case{"example.com:8080", https_required_message}));
 
-TEST(AppUrlLoopbackHttp, DevelopmentBuildsAcceptLoopbackHostsOnly) {
+TEST(app_url_loopback_http, development_builds_accept_loopback_hosts_only) {
     for (const char* accepted : {"http://localhost:3000/app?x", "http://127.0.0.1/",
                                  "http://[::1]:8080/", "HTTP://LOCALHOST/"}) {
         auto url = resolve_app_url(accepted, fallback, loopback_http::accepted);

@@ -131,7 +131,7 @@ TEST_P(built_in_requests, serve_the_expected_file) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    asset_serving, built_in_requests,
+    table, built_in_requests,
     ::testing::Values(
         request_case{"origin_with_empty_path", "quolvex://localhost", "index.html", "text/html"},
         request_case{"root_slash", "quolvex://localhost/", "index.html", "text/html"},

@@ -41,7 +41,7 @@ void play(const std::vector<key_event>& events) {
 constexpr held_keys::key_code q = 24, w = 25, equal = 21;
 using enum key_press;
 
-TEST(HeldKeys, AHeldKeyRepeatsUntilReleasedAndAReleasedKeyPressesAnew) {
+TEST(held_keys, a_held_key_repeats_until_released_and_a_released_key_presses_anew) {
     play({press(q, 1000, 1, new_press), press(q, 1500, 2, repeat), press(q, 1530, 3, repeat),
           press(w, 1540, 4, new_press), release(q, 1550), press(q, 1600, 5, new_press),
           press(w, 1540 + 900, 6, repeat)});
@@ -49,12 +49,12 @@ TEST(HeldKeys, AHeldKeyRepeatsUntilReleasedAndAReleasedKeyPressesAnew) {
 
 // A release the window never saw leaves the key down; the user's next press of
 // it, long after its last, is a press all the same and earns its hand-over.
-TEST(HeldKeys, APressLongAfterAMissedReleaseIsANewPress) {
+TEST(held_keys, a_press_long_after_a_missed_release_is_a_new_press) {
     play({press(q, 1000, 1, new_press), press(q, 1000 + 1001, 2, new_press),
           press(q, 2040, 3, repeat)});
 }
 
-TEST(HeldKeys, APressDeliveredAgainIsTakenOnceEvenAfterLaterKeysOrItsRelease) {
+TEST(held_keys, a_press_delivered_again_is_taken_once_even_after_later_keys_or_its_release) {
     play({press(equal, 100, 1, new_press), press(equal, 100, 1, delivered_again),
           // Two presses at one time are told apart by their events.
           release(equal, 100), press(equal, 100, 2, new_press), release(equal, 100),
@@ -64,12 +64,12 @@ TEST(HeldKeys, APressDeliveredAgainIsTakenOnceEvenAfterLaterKeysOrItsRelease) {
           press(equal, 110, 4, new_press)});
 }
 
-TEST(HeldKeys, AReleaseDeliveredAfterALaterPressLeavesTheKeyDown) {
+TEST(held_keys, a_release_delivered_after_a_later_press_leaves_the_key_down) {
     play({press(q, 100, 1, new_press), release(q, 150), press(q, 200, 2, new_press),
           release(q, 150), press(q, 230, 3, repeat)});
 }
 
-TEST(HeldKeys, TheDisplaysClockWrapsWithoutChangingWhatAPressIs) {
+TEST(held_keys, the_displays_clock_wraps_without_changing_what_a_press_is) {
     constexpr held_keys::event_time end = 0xFFFFFFF0u;
     play({press(q, end, 1, new_press), press(q, end + 30, 2, repeat),
           press(q, end - 5, 3, delivered_again), press(q, end + 30 + 1001, 4, new_press)});

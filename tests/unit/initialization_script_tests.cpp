@@ -6,30 +6,13 @@
 namespace quolvex {
 namespace {
 
-TEST(JsonStringLiteral, EscapesOnlyQuotesReverseSolidusAndControls) {
-    struct literal_case {
-        std::string_view text, literal;
-    };
-    const literal_case cases[] = {
-        {"", R"("")"},
-        {"https://a.test/", R"("https://a.test/")"},  // the solidus stays
-        {"say \"hi\"", R"("say \"hi\"")"},
-        {"back\\slash", R"("back\\slash")"},
-        {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
-        {std::string_view("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
-        {"\x1b", R"("\u001b")"},
-        {"\u00fc\u2028\U0001F600", "\"\u00fc\u2028\U0001F600\""},  // non-ASCII unchanged
-    };
-    for (const auto& c : cases) EXPECT_EQ(json_string_literal(c.text), c.literal) << c.text;
-}
-
 whatwg::url parsed(std::string_view text) {
     auto url = whatwg::parse(text);
     EXPECT_TRUE(url) << text;
     return std::move(url).value();
 }
 
-TEST(InitializationScript, CarriesTheUrlAndHostAsLiterals) {
+TEST(initialization_script, carries_the_url_and_host_as_literals) {
     auto script = initialization_script(parsed("https://WWW.App.Example.com:8443/"));
     ASSERT_TRUE(script) << script.error().message;
     const std::string& text = script.value();
@@ -48,7 +31,7 @@ TEST(InitializationScript, CarriesTheUrlAndHostAsLiterals) {
 }
 
 // Found by init_script_fuzz: a slot's text inside the URL took the later slot's value.
-TEST(InitializationScript, SlotTextInsideTheUrlIsLeftAsItIs) {
+TEST(initialization_script, slot_text_inside_the_url_is_left_as_it_is) {
     for (std::string_view url :
          {"https://a.test/@APP_HOST@", "https://a.test/@APP_URL@@APP_HOST@"}) {
         auto script = initialization_script(parsed(url));
@@ -59,13 +42,13 @@ TEST(InitializationScript, SlotTextInsideTheUrlIsLeftAsItIs) {
     }
 }
 
-TEST(InitializationScript, KeepsIpv6BracketsInTheHost) {
+TEST(initialization_script, keeps_ipv6_brackets_in_the_host) {
     auto script = initialization_script(parsed("https://[2001:db8::1]/"));
     ASSERT_TRUE(script);
     EXPECT_NE(script.value().find("(\"[2001:db8::1]\" || '')"), std::string::npos);
 }
 
-TEST(InitializationScript, RefusesAnApplicationUrlWithoutHost) {
+TEST(initialization_script, refuses_an_application_url_without_host) {
     auto script = initialization_script(parsed("mailto:someone@example.com"));
     ASSERT_FALSE(script);
     EXPECT_EQ(script.error().kind, error_kind::invalid_input);

@@ -17,7 +17,7 @@ struct leave_case {
     bool quits;                   // what `end` means at the last step
 };
 
-TEST(Leaving, AsksThePageThenTheUserAndNeverTwice) {
+TEST(leaving, asks_the_page_then_the_user_and_never_twice) {
     const leave_case cases[] = {
         {"a page without beforeunload closes at once",
          {event::close_requested, event::page_agreed},

@@ -41,7 +41,7 @@ std::vector<std::string> dump(const menu_bar& bar) {
     return lines;
 }
 
-TEST(ApplicationMenu, TheLinuxMenuBarItemByItem) {
+TEST(application_menu, the_linux_menu_bar_item_by_item) {
     const std::vector<std::string> expected = {
         "Quolvex | About Quolvex |  |  | app.about",
         "Quolvex | ---",
@@ -65,7 +65,7 @@ TEST(ApplicationMenu, TheLinuxMenuBarItemByItem) {
     EXPECT_EQ(dump(application_menu("Quolvex", "Quolvex")), expected);
 }
 
-TEST(ApplicationMenu, SubmenuTitlesAndRoles) {
+TEST(application_menu, submenu_titles_and_roles) {
     const auto bar = application_menu("Quolvex", "Quol_vex & Co");
     std::vector<std::string> titles;
     std::vector<submenu_role> roles;
@@ -92,9 +92,9 @@ void PrintTo(const name_case& c, std::ostream* out) {
     os << '"' << c.application_name << '"';
 }
 
-class ApplicationName : public testing::TestWithParam<name_case> {};
+class application_name : public testing::TestWithParam<name_case> {};
 
-TEST_P(ApplicationName, AppearsInAboutHideAndQuit) {
+TEST_P(application_name, appears_in_about_hide_and_quit) {
     const auto& c = GetParam();
     const auto bar = application_menu(c.application_name, "Quolvex");
     const auto& items = bar.submenus.at(0).items;
@@ -107,7 +107,7 @@ TEST_P(ApplicationName, AppearsInAboutHideAndQuit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ApplicationName,
+    table, application_name,
     testing::Values(name_case{"", "About", "Hide", "Quit"},
                     name_case{" \t\n ", "About", "Hide", "Quit"},
                     name_case{"\xC2\xA0\xE3\x80\x80", "About", "Hide",
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     name_case{"&&x&", "About &&x&", "Hide &&x&", "Quit &&x&"},
                     name_case{"Квол векс", "About Квол векс", "Hide Квол векс", "Quit Квол векс"}));
 
-TEST(ApplicationMenu, HideOthersAndServicesAreLeftOutOnLinux) {
+TEST(application_menu, hide_others_and_services_are_left_out_on_linux) {
     for (const auto& line : dump(application_menu("Quolvex", "Quolvex"))) {
         EXPECT_EQ(line.find("Others"), std::string::npos) << line;
         EXPECT_EQ(line.find("Services"), std::string::npos) << line;
@@ -136,9 +136,9 @@ void PrintTo(const marker_case& c, std::ostream* out) {
     os << '"' << c.marked << '"';
 }
 
-class MnemonicMarkers : public testing::TestWithParam<marker_case> {};
+class mnemonic_markers : public testing::TestWithParam<marker_case> {};
 
-TEST_P(MnemonicMarkers, AreRemovedAndTranslated) {
+TEST_P(mnemonic_markers, are_removed_and_translated) {
     const auto& c = GetParam();
     EXPECT_EQ(shown_text(c.marked), c.shown);
     EXPECT_EQ(mnemonic(c.marked), c.mnemonic_letter);
@@ -146,7 +146,7 @@ TEST_P(MnemonicMarkers, AreRemovedAndTranslated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MnemonicMarkers,
+    table, mnemonic_markers,
     testing::Values(
         marker_case{"Cu&t", "Cut", "t", "Cu_t"}, marker_case{"&Copy", "Copy", "C", "_Copy"},
         marker_case{"Undo", "Undo", std::nullopt, "Undo"},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         marker_case{"snake_case &x", "snake_case x", "x", "snake__case _x"},
         marker_case{"&Файл", "Файл", "Ф", "_Файл"}, marker_case{"", "", std::nullopt, ""}));
 
-TEST(MnemonicMarkers, UnderscoresAreEscapedInPlainTitles) {
+TEST(mnemonic_markers, underscores_are_escaped_in_plain_titles) {
     EXPECT_EQ(escape_underscores("Quol_vex__"), "Quol__vex____");
     EXPECT_EQ(escape_underscores("File"), "File");
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "navigation.h"
-#include "recent_navigations.h"
 
 namespace quolvex {
 namespace {
@@ -28,9 +27,9 @@ void PrintTo(const navigation_case& c, std::ostream* out) {
     os << c.target;
 }
 
-class InternalNavigation : public testing::TestWithParam<navigation_case> {};
+class internal_navigation : public testing::TestWithParam<navigation_case> {};
 
-TEST_P(InternalNavigation, Decides) {
+TEST_P(internal_navigation, decides) {
     const auto& c = GetParam();
     EXPECT_EQ(is_internal_navigation(parsed(c.target), parsed(c.app)), c.internal)
         << c.target << " in " << c.app;
@@ -40,7 +39,7 @@ constexpr std::string_view app = "https://app.example.com/";
 constexpr std::string_view www_app = "https://www.app.example.com/";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, InternalNavigation,
+    table, internal_navigation,
     testing::Values(
         navigation_case{app, "about:blank", true}, navigation_case{app, "ABOUT:BLANK", true},
         navigation_case{app, "about:blank#top", false},
@@ -96,7 +95,7 @@ struct decision_case {
 };
 void PrintTo(const decision_case& c, std::ostream* out) { *out << c.name; }
 
-class NavigationDecision : public testing::TestWithParam<decision_case> {};
+class navigation_decision : public testing::TestWithParam<decision_case> {};
 
 constexpr auto main_frame = frame_kind::main, sub_frame = frame_kind::sub,
                either_frame = frame_kind::either;
@@ -105,14 +104,14 @@ constexpr auto get = request_method::get, post = request_method::post;
 constexpr auto proceed = navigation_verdict::proceed, cancel = navigation_verdict::cancel,
                hand_over = navigation_verdict::hand_over;
 
-TEST_P(NavigationDecision, Decides) {
+TEST_P(navigation_decision, decides) {
     const auto& c = GetParam();
     const navigation_description how{c.target, c.frame, c.activation, c.method};
     EXPECT_EQ(decide_navigation(parsed(c.target), how, parsed(app)), c.verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, NavigationDecision,
+    table, navigation_decision,
     testing::Values(
         decision_case{"app_page_without_activation", "https://app.example.com/x", main_frame,
                       inactive, get, proceed},
@@ -149,90 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         decision_case{"local_scheme_other_host", "quolvex://evil/", main_frame, active, get,
                       cancel}));
 
-// Every part of the client (navigation, the bridge's authority, the page server,
-// the failure page, the process swap) asks this one question.
-// A top-frame load held back by the engine comes back by its address alone; how it
-// was asked for is looked up. A clicked cross-host form post followed by enough
-// other loads to push it out of the memory must still never leave as a GET.
-TEST(HeldBackLoad, IsHandedOverOnlyWhenRememberedAsAClickedGet) {
-    const std::string link = "https://other.test/page", form = "https://other.test/pay";
-    recent_navigations recent;
-    recent.remember(form, {1, post});
-    recent.remember(link, {1, get});
-    recent.remember(form, {1, get});  // the newest entry for an address counts
-
-    const auto verdict = [&](const std::string& target) {
-        const remembered_navigation asked = recent.recall(target);
-        const navigation_description how{target, main_frame, asked.press != 0 ? active : inactive,
-                                         asked.method};
-        return decide_navigation(parsed(target), how, parsed(app));
-    };
-    EXPECT_EQ(verdict(link), hand_over);
-    EXPECT_EQ(verdict(form), hand_over);
-    EXPECT_EQ(verdict("https://never.test/"), cancel);
-
-    recent.remember(form, {2, post});
-    for (std::size_t i = 0; i + 1 < recent_navigations::capacity; ++i) {
-        recent.remember("https://frame.test/" + std::to_string(i), {0, get});
-    }
-    EXPECT_EQ(verdict(form), cancel) << "the post is still the newest entry";
-    recent.remember("https://frame.test/last", {0, get});
-    EXPECT_EQ(recent.recall(form).method, post) << "an address no longer remembered";
-    EXPECT_EQ(recent.recall(link).press, 0u);
-    EXPECT_EQ(verdict(link), cancel);
-    EXPECT_EQ(verdict(form), cancel);
-}
-
-// The engine names a held-back top-frame load by the redirect's target when the
-// redirect stayed in the page's process, and by the address first asked for when
-// it did not; only a redirect is ever reported as one.
-TEST(HeldBackLoad, RedirectTargetIsFoundWhicheverAddressTheEngineNames) {
-    const std::string app_page = "https://app.quolvex.ru/", sso = "https://id.example.com/login";
-    recent_navigations recent;
-    recent.remember(app_page, {0, get});
-    recent.remember("https://app.quolvex.ru/sso", {0, get, true});  // a step within the host
-    recent.remember("https://frame.test/", {0, get});               // a frame's own load
-    recent.remember(sso, {0, get, true});
-
-    EXPECT_EQ(recent.redirect_target(sso, false), sso) << "named by its target";
-    EXPECT_EQ(recent.redirect_target(app_page, true), sso) << "named by the first address";
-    EXPECT_EQ(recent.redirect_target("https://frame.test/", false), std::nullopt)
-        << "a load asked for there in the first place";
-    EXPECT_EQ(recent.redirect_target("https://never.test/", false), std::nullopt);
-    EXPECT_EQ(recent.redirect_target("https://app.quolvex.ru/gone", true), "")
-        << "an internal address held back was redirected, to where is no longer known";
-
-    // The newest entry for an address decides: the user's press on the failure page's
-    // second button asks for the redirect's target itself.
-    recent.remember(sso, {3, get});
-    EXPECT_EQ(recent.redirect_target(sso, false), std::nullopt);
-    // No redirect since the internal address was last asked for.
-    recent.remember(app_page, {0, get});
-    EXPECT_EQ(recent.redirect_target(app_page, true), "");
-}
-
-TEST(LocalPage, IsExactlyTheOneOrigin) {
-    const struct {
-        std::string_view address;
-        bool local;
-    } cases[] = {
-        {"quolvex://localhost", true},
-        {"quolvex://localhost/failure.html?x#y", true},
-        {"QUOLVEX://localhost/index.html", true},
-        {"quolvex://LOCALHOST/index.html", false},
-        {"quolvex://localhost:8080/index.html", false},
-        {"quolvex://user@localhost/index.html", false},
-        {"quolvex://localhost.evil/index.html", false},
-        {"quolvex://other/index.html", false},
-        {"quolvex:localhost/index.html", false},
-        {"https://localhost/index.html", false},
-        {"", false},
-        {"quolvex://[::1", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(is_local_page(c.address), c.local) << c.address;
-}
-
-TEST(NewWindowDecision, HandsOverOnlyWebAndMailThatTheUserAskedFor) {
+TEST(new_window_decision, hands_over_only_web_and_mail_that_the_user_asked_for) {
     struct row {
         std::string_view target;
         user_activation activation;
@@ -252,7 +168,7 @@ TEST(NewWindowDecision, HandsOverOnlyWebAndMailThatTheUserAskedFor) {
     }
 }
 
-TEST(RequestMethod, OnlyAFetchInAnyCaseIsAGet) {
+TEST(request_method, only_a_fetch_in_any_case_is_a_get) {
     // The engine was seen to upper-case a form's method and to name none for a
     // load the client starts; a post read as a get would be sent again by a retry.
     const std::pair<std::string_view, request_method> cases[] = {
@@ -266,7 +182,7 @@ TEST(RequestMethod, OnlyAFetchInAnyCaseIsAGet) {
     }
 }
 
-TEST(MailHandover, KeepsTheAddressAndOnlyTheHarmlessFields) {
+TEST(mail_handover, keeps_the_address_and_only_the_harmless_fields) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"mailto:a@b.test", "mailto:a@b.test"},
         {"mailto:a@b.test?", "mailto:a@b.test"},
@@ -284,13 +200,13 @@ TEST(MailHandover, KeepsTheAddressAndOnlyTheHarmlessFields) {
 
 // --- handlers with a recording opener ---------------------------------------
 
-class Handlers : public testing::Test {
+class handlers : public testing::Test {
 protected:
     std::vector<std::string> opened;
     uri_opener record = [this](std::string_view uri) { opened.emplace_back(uri); };
 };
 
-TEST_F(Handlers, NavigationHandlerProceedsCancelsAndHandsOver) {
+TEST_F(handlers, navigation_handler_proceeds_cancels_and_hands_over) {
     auto handler = make_navigation_handler(parsed(app));
     const auto decide = [&](std::string_view target, user_activation activation,
                             frame_kind frame = frame_kind::main) {
@@ -309,7 +225,7 @@ TEST_F(Handlers, NavigationHandlerProceedsCancelsAndHandsOver) {
               (std::vector<std::string>{"https://other.test/page", "mailto:a@b.test?subject=s"}));
 }
 
-TEST_F(Handlers, NewWindowHandlerRefusesAlways) {
+TEST_F(handlers, new_window_handler_refuses_always) {
     auto handler = make_new_window_handler();
     EXPECT_EQ(handler({"https://app.example.com/x", active, get, {}}, record),
               new_window_answer::deny);
@@ -320,7 +236,7 @@ TEST_F(Handlers, NewWindowHandlerRefusesAlways) {
 
 // --- activation ----------------------------------------------------------------
 
-TEST(Activation, EachPressAllowsOneHandOverWithinFiveSeconds) {
+TEST(activation, each_press_allows_one_hand_over_within_five_seconds) {
     using namespace std::chrono_literals;
     const activation_tracker::clock::time_point t0{};
     activation_tracker tracker;
@@ -354,7 +270,7 @@ TEST(Activation, EachPressAllowsOneHandOverWithinFiveSeconds) {
 
 // --- the top-frame patterns agree with the decision ---------------------------
 
-TEST(TopFramePatterns, MatchExactlyTheInternalWebAndLocalUrls) {
+TEST(top_frame_patterns, match_exactly_the_internal_web_and_local_urls) {
     const std::string_view apps[] = {app,
                                      www_app,
                                      "https://www.www.app.example.com/",

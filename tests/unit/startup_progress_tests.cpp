@@ -34,7 +34,8 @@ void play(startup_progress& progress, const std::vector<step>& steps) {
 
 using enum top_load_event;
 
-TEST(StartupProgress, AStartSwapsOnceAsTheAppLeavesTheCardRevealsOnceAndEndsTheTimeline) {
+TEST(startup_progress,
+     a_start_swaps_once_as_the_app_leaves_the_card_reveals_once_and_ends_the_timeline) {
     startup_progress progress;
     play(progress, {
                        {started, "", "startup page load started"},
@@ -51,7 +52,7 @@ TEST(StartupProgress, AStartSwapsOnceAsTheAppLeavesTheCardRevealsOnceAndEndsTheT
                    });
 }
 
-TEST(StartupProgress, TheFailurePageAndBlankAreNeitherTheCardNorTheApp) {
+TEST(startup_progress, the_failure_page_and_blank_are_neither_the_card_nor_the_app) {
     startup_progress progress;
     play(progress, {
                        {started, "", "startup page load started"},
@@ -70,7 +71,7 @@ TEST(StartupProgress, TheFailurePageAndBlankAreNeitherTheCardNorTheApp) {
                    });
 }
 
-TEST(StartupProgress, AFirstLoadThatFailsBeforeCommittingRevealsAndKeepsTheSwapOff) {
+TEST(startup_progress, a_first_load_that_fails_before_committing_reveals_and_keeps_the_swap_off) {
     startup_progress progress;
     play(progress, {
                        {started, "", "startup page load started"},
@@ -82,7 +83,7 @@ TEST(StartupProgress, AFirstLoadThatFailsBeforeCommittingRevealsAndKeepsTheSwapO
                    });
 }
 
-TEST(StartupProgress, WindowPhasesAreSaidOnceAndTheFrameOnlyAfterTheFirstCommit) {
+TEST(startup_progress, window_phases_are_said_once_and_the_frame_only_after_the_first_commit) {
     startup_progress progress;
     EXPECT_EQ(progress.window_mapped(), "window mapped");
     EXPECT_EQ(progress.window_mapped(), "");

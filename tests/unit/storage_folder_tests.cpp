@@ -5,7 +5,7 @@
 namespace quolvex {
 namespace {
 
-TEST(StorageFolder, KeepsWritesOnlyInAWritableDirectoryWithRoomLeft) {
+TEST(storage_folder, keeps_writes_only_in_a_writable_directory_with_room_left) {
     struct {
         const char* name;
         folder_state folder;
@@ -20,7 +20,7 @@ TEST(StorageFolder, KeepsWritesOnlyInAWritableDirectoryWithRoomLeft) {
     for (const auto& c : cases) EXPECT_EQ(keeps_writes(c.folder), c.keeps) << c.name;
 }
 
-TEST(StorageFolder, NoticeNamesTheFolderAsItIs) {
+TEST(storage_folder, notice_names_the_folder_as_it_is) {
     const std::string notice = unkept_login_notice("/home/юля/.local/share/com.quolvex.desktop");
     EXPECT_NE(notice.find("«/home/юля/.local/share/com.quolvex.desktop»"), std::string::npos)
         << notice;

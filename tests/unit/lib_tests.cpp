@@ -8,7 +8,7 @@
 namespace quolvex {
 namespace {
 
-TEST(ContextCreationThread, RunsTheFactoryOnAThreadWithAnEightMebibyteStack) {
+TEST(context_creation_thread, runs_the_factory_on_a_thread_with_an_eight_mebibyte_stack) {
     std::size_t stack_size = 0;
     std::string name;
     auto created = create_context_on_thread([&] {
@@ -27,7 +27,7 @@ TEST(ContextCreationThread, RunsTheFactoryOnAThreadWithAnEightMebibyteStack) {
     EXPECT_EQ(name, context_thread_name);
 }
 
-TEST(ContextCreationThread, AFailingFactoryHandsItsErrorBackUnchanged) {
+TEST(context_creation_thread, a_failing_factory_hands_its_error_back_unchanged) {
     const error failure{error_kind::invalid_input, "version does not parse"};
     auto returned =
         create_context_on_thread([&]() -> result<application_context> { return failure; });
@@ -42,7 +42,7 @@ TEST(ContextCreationThread, AFailingFactoryHandsItsErrorBackUnchanged) {
     EXPECT_EQ(thrown.created.error().message, "out of luck");
 }
 
-TEST(ContextCreationThread, AThreadThatCannotStartIsAnError) {
+TEST(context_creation_thread, a_thread_that_cannot_start_is_an_error) {
     // No machine can give a thread a stack this large.
     auto created = create_context_on_thread(
         [] { return result<application_context>(application_context{}); }, std::size_t{1} << 62);
@@ -52,7 +52,7 @@ TEST(ContextCreationThread, AThreadThatCannotStartIsAnError) {
         << created.not_started->message;
 }
 
-TEST(StartupFailure, EachStepPutsItsWordsBeforeTheMessageAsItCame) {
+TEST(startup_failure, each_step_puts_its_words_before_the_message_as_it_came) {
     const std::string_view message = "QUOLVEX_URL: invalid URL: `x`";
     using lines = std::vector<std::string>;
     EXPECT_EQ(startup_failure_lines(startup_step::context_thread, message),
