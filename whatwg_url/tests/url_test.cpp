@@ -41,7 +41,7 @@ struct error_case {
     const char* text;
 };
 
-TEST(ParseErrors, EachMessageIsReachedAndWordedExactly) {
+TEST(parse_errors, each_message_is_reached_and_worded_exactly) {
     const error_case cases[] = {
         {"", nullptr, parse_error::relative_url_without_base, "relative URL without a base"},
         {"example.com", nullptr, parse_error::relative_url_without_base,
@@ -83,7 +83,7 @@ TEST(ParseErrors, EachMessageIsReachedAndWordedExactly) {
     EXPECT_EQ(whatwg::message(parse_error::url_too_long), "URLs more than 4 GB are not supported");
 }
 
-TEST(ParseErrors, InputBeyondFourGigabytesIsRefusedBeforeItIsRead) {
+TEST(parse_errors, input_beyond_four_gigabytes_is_refused_before_it_is_read) {
     // Only the length is looked at, so a view over a small buffer stands in for
     // a 4 GB text.
     static const char small[] = "https://example.com/";
@@ -93,7 +93,7 @@ TEST(ParseErrors, InputBeyondFourGigabytesIsRefusedBeforeItIsRead) {
     EXPECT_EQ(result.error(), parse_error::url_too_long);
 }
 
-TEST(Components, SplitAnAddressWithEveryPart) {
+TEST(components, split_an_address_with_every_part) {
     const auto u = parse_ok("  HTTPS://User:Pa%20ss@ExAmple.COM:8443/a/./b/../c?q=1 2#frag ment\n");
     EXPECT_EQ(u.href(), "https://User:Pa%20ss@example.com:8443/a/c?q=1%202#frag%20ment");
     EXPECT_EQ(u.scheme(), "https");
@@ -113,7 +113,7 @@ TEST(Components, SplitAnAddressWithEveryPart) {
     EXPECT_EQ(u.host_kind(), whatwg::host_kind::domain);
 }
 
-TEST(Components, EmptyQueryAndFragmentAreKeptButNotShownBySearchAndHash) {
+TEST(components, empty_query_and_fragment_are_kept_but_not_shown_by_search_and_hash) {
     const auto u = parse_ok("https://h/p?#");
     EXPECT_EQ(u.href(), "https://h/p?#");
     EXPECT_TRUE(u.has_query());
@@ -125,7 +125,7 @@ TEST(Components, EmptyQueryAndFragmentAreKeptButNotShownBySearchAndHash) {
     EXPECT_FALSE(none.has_fragment());
 }
 
-TEST(Components, HostKinds) {
+TEST(components, host_kinds) {
     struct {
         const char* input;
         whatwg::host_kind kind;
@@ -150,7 +150,7 @@ TEST(Components, HostKinds) {
 
 // Runs of plain segments are copied at once; the segments around them still
 // get dot-segment, drive-letter and backslash handling.
-TEST(Components, PathSegmentsAroundPlainRuns) {
+TEST(components, path_segments_around_plain_runs) {
     const std::pair<const char*, const char*> cases[] = {
         {"https://h/a/b/c/../d/./e/%2e%2E/f", "https://h/a/b/d/f"},
         {"https://h/a/b\\c/.%2e/d/", "https://h/a/b/d/"},
@@ -163,7 +163,7 @@ TEST(Components, PathSegmentsAroundPlainRuns) {
     for (const auto& [input, href] : cases) EXPECT_EQ(parse_ok(input).href(), href) << input;
 }
 
-TEST(Components, DefaultPortIsDropped) {
+TEST(components, default_port_is_dropped) {
     const auto u = parse_ok("https://example.com:443/");
     EXPECT_EQ(u.href(), "https://example.com/");
     EXPECT_EQ(u.port(), "");
@@ -171,7 +171,7 @@ TEST(Components, DefaultPortIsDropped) {
     EXPECT_EQ(parse_ok("http://example.com:443/").port_number(), 443);
 }
 
-TEST(Components, RelativeResolutionAgainstBase) {
+TEST(components, relative_resolution_against_base) {
     const auto base = parse_ok("https://a.example/dir/page?x#y");
     EXPECT_EQ(parse_ok("../up", &base).href(), "https://a.example/up");
     EXPECT_EQ(parse_ok("?q", &base).href(), "https://a.example/dir/page?q");
@@ -181,7 +181,7 @@ TEST(Components, RelativeResolutionAgainstBase) {
     EXPECT_EQ(parse_ok("#frag", &opaque).href(), "mailto:x?q#frag");
 }
 
-TEST(Accessors, AllocateNothing) {
+TEST(accessors, allocate_nothing) {
     const auto u = parse_ok("https://user:pw@example.com:8080/a/b?q=1#f");
     const long before = allocations.load();
     std::size_t total = 0;
@@ -195,7 +195,7 @@ TEST(Accessors, AllocateNothing) {
     EXPECT_GT(total, 0u);
 }
 
-TEST(Setters, SetPathnameEncodesAndResolvesDots) {
+TEST(setters, set_pathname_encodes_and_resolves_dots) {
     auto u = parse_ok("https://h/old?q#f");
     u.set_pathname("/a b/../c?d#e");
     EXPECT_EQ(u.href(), "https://h/c%3Fd%23e?q#f");
@@ -215,7 +215,7 @@ TEST(Setters, SetPathnameEncodesAndResolvesDots) {
     EXPECT_EQ(whatwg::parse(hostless.href())->href(), hostless.href());
 }
 
-TEST(Setters, RemoveQueryAndFragment) {
+TEST(setters, remove_query_and_fragment) {
     auto u = parse_ok("https://h/p?query#frag");
     u.remove_query();
     EXPECT_EQ(u.href(), "https://h/p#frag");
@@ -232,7 +232,7 @@ TEST(Setters, RemoveQueryAndFragment) {
     EXPECT_EQ(empty.href(), "https://h/");
 }
 
-TEST(Hosts, DomainToAsciiAndHostParser) {
+TEST(hosts, domain_to_ascii_and_host_parser) {
     const auto ascii = whatwg::domain_to_ascii("Fa\xC3\x9F.DE");
     ASSERT_TRUE(ascii.ok);
     EXPECT_EQ(ascii.host, "xn--fa-hia.de");
@@ -251,7 +251,7 @@ TEST(Hosts, DomainToAsciiAndHostParser) {
 
 // Plain ASCII hosts take a shorter path than hosts that need percent-decoding;
 // spelling one byte as %XX forces the long path, and both must agree.
-TEST(Hosts, PlainAsciiHostsAgreeWithTheirPercentEncodedSpelling) {
+TEST(hosts, plain_ascii_hosts_agree_with_their_percent_encoded_spelling) {
     const std::pair<const char*, const char*> cases[] = {
         {"WWW.Example.COM", "WWW.Ex%61mple.COM"},
         {"xn--bcher-kva.example", "xn--bcher-kv%61.example"},
@@ -282,7 +282,7 @@ TEST(Hosts, PlainAsciiHostsAgreeWithTheirPercentEncodedSpelling) {
 // Common absolute URLs are parsed by a shortcut that writes the href directly;
 // on inputs at and just past the edges of what it takes, it must give what
 // the state machine gives, component by component, errors included.
-TEST(CommonCase, AgreesWithTheStateMachine) {
+TEST(common_case, agrees_with_the_state_machine) {
     const char* const inputs[] = {
         "https://user:pa:ss@h/",
         "https://:pw@h/",
