@@ -24,19 +24,16 @@ the driver prints the same clock. Prints a Markdown report and writes it to --ou
 
 import argparse
 import datetime
-import http.server
-import json
 import os
 import signal
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup_bench import (MINIBROWSER, SETTLE, Run, Xvfb, cpu_ticks, descendants, log,  # noqa: E402
-                           process_name, pss_kib, ratio_text, uptime, wait_for)
+from startup_bench import (MINIBROWSER, SETTLE, AppServer, Run, Xvfb, cpu_ticks, log,  # noqa: E402
+                           process_tree, pss_kib, uptime, wait_for)
 
 TEXT = "the quick brown fox jumps over the lazy dog then types"  # 54 keys
 assert len(TEXT) == 54
@@ -80,67 +77,35 @@ setInterval(function () {
   }
   if (changed === sent) return;
   sent = changed; state.seq++;
-  fetch("/state", {method: "POST", body: JSON.stringify(state)});
+  fetch("/report", {method: "POST", body: JSON.stringify(state)});
 }, 100);
 </script></body></html>
 """
 
 
 class PageServer:
-    """Serves the page and keeps the newest state it posted (by its sequence)."""
+    """The rig's loopback server with the page at /, and the newest state the page
+    posted (by its sequence)."""
 
     def __init__(self):
-        self.lock = threading.Lock()
-        self.state = None
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                body = PAGE.encode()
-                self.send_response(200 if self.path.split("?")[0] == "/" else 404)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(body)
-
-            def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-                try:
-                    state = json.loads(body)
-                except ValueError:
-                    state = None
-                with server.lock:
-                    if state and (server.state is None or state["seq"] > server.state["seq"]):
-                        server.state = state
-                self.send_response(204)
-                self.end_headers()
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.server = AppServer(keep_alive=True)
+        self.server.page("/", PAGE, headers={"Cache-Control": "no-store"})
+        self.url = self.server.origin + "/"
 
     def reset(self):
-        with self.lock:
-            self.state = None
+        self.server.reports.clear()
 
     def get(self, key=None, test=lambda value: True):
-        with self.lock:
-            state = self.state
-        if state is None:
+        states = [fact for fact in list(self.server.reports)
+                  if isinstance(fact, dict) and "seq" in fact]
+        if not states:
             return None
+        state = max(states, key=lambda fact: fact["seq"])
         value = state if key is None else state.get(key)
         return value if test(value) else None
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        self.server.close()
 
 
 def quiet_then(server, key, quiet=1.0, timeout=RUN_TIMEOUT):
@@ -231,7 +196,7 @@ class Bench:
                    str(geometry["Y"] + geometry["HEIGHT"] // 2), "click", "1")
             time.sleep(SETTLE)
             program = run.program_pid()
-            tree = [program, *descendants(program)]
+            tree = process_tree(program)
             figures = {"viewport": viewport}
 
             typed = ""
@@ -267,7 +232,7 @@ class Bench:
             figures["burst"] = max(0.0, read_at / 1000.0 - last_zoom)
             figures["burst_read"] = read_width
             figures["burst_settled"] = settled["width"]
-            sizes = [pss_kib(pid) for pid in [program, *descendants(program)]]
+            sizes = [pss_kib(pid) for pid in process_tree(program)]
             figures["pss"] = sum(s for s in sizes if s) / 1024.0
             return figures
         finally:

@@ -40,13 +40,17 @@ import queue
 import shutil
 import signal
 import socket
-import ssl
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+# The end-to-end rig's display, server, process-tree and certificate helpers.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from rig import (AppServer, Xvfb, child_pids, descendants, process_name,  # noqa: E402
+                 self_signed_certificate, trusting_only)
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser"
 BRAND_MARK = "17191D"
@@ -55,7 +59,6 @@ BRAND_MARK = "17191D"
 BRAND_MARK_MIN_PIXELS = 80
 # The client's phases between which its startup card holds the app back.
 CARD_SHOWN, CARD_LEFT = "startup page committed", "app page load started"
-SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 RUN_TIMEOUT = 30.0
 SETTLE = 2.0
 
@@ -74,109 +77,32 @@ def log(message):
     print(message, file=sys.stderr, flush=True)
 
 
-# --- the display -------------------------------------------------------------
-
-class Xvfb:
-    def __init__(self, size="1280x900x24"):
-        read_fd, write_fd = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        os.close(write_fd)
-        ready = []
-
-        def read_number():
-            with os.fdopen(read_fd) as pipe:
-                ready.append(pipe.readline().strip())
-        reader = threading.Thread(target=read_number, daemon=True)
-        reader.start()
-        reader.join(timeout=15)
-        if not ready or not ready[0]:
-            self.close()
-            raise RuntimeError("Xvfb did not start within 15 s")
-        self.display = ":" + ready[0]
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=5)
-
-
 # --- loopback servers --------------------------------------------------------
 
-class AppServer:
-    """Serves the app page at / and records when GET / and the load report arrive."""
+def bench_server(tls=None):
+    """The rig's loopback server with the app page at /; keep-alive, as real servers do."""
+    server = AppServer(tls=tls, keep_alive=True)
+    server.page("/", APP_PAGE, headers={"Cache-Control": "no-store"})
+    return server
 
-    def __init__(self, tls=None):
-        self.lock = threading.Lock()
-        self.reset()
-        server = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"  # keep-alive, as real servers do
+def first_after(moments, started):
+    return next((at for at in moments if at >= started), None)
 
-            def log_message(self, *args):
-                pass
 
-            def do_GET(self):
-                arrived = time.monotonic()
-                path = self.path.split("?", 1)[0]
-                if path == "/":
-                    with server.lock:
-                        if server.first_get is None:
-                            server.first_get = arrived
-                    body = APP_PAGE.encode()
-                    self.send_response(200)
-                    self.send_header("Content-Type", "text/html; charset=utf-8")
-                    self.send_header("Content-Length", str(len(body)))
-                    self.send_header("Cache-Control", "no-store")
-                    self.end_headers()
-                    self.wfile.write(body)
-                    return
-                self.send_response(404)
-                self.send_header("Content-Length", "0")
-                self.end_headers()
+def first_get(server, started):
+    """When the run begun at `started` got to GET / on `server`, or None."""
+    return first_after(server.arrivals("/"), started)
 
-            def do_POST(self):
-                arrived = time.monotonic()
-                length = int(self.headers.get("Content-Length", "0"))
-                body = self.rfile.read(length)
-                with server.lock:
-                    if self.path.startswith("/report") and server.load is None:
-                        try:
-                            if json.loads(body or b"null").get("event") == "load":
-                                server.load = arrived
-                        except (ValueError, AttributeError):
-                            pass
-                self.send_response(204)
-                self.end_headers()
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        if tls is not None:
-            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            context.load_cert_chain(*tls)
-            # The handshake runs in the request's thread, not in the accepting loop.
-            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True,
-                                                    do_handshake_on_connect=False)
-        self.port = self.httpd.server_address[1]
-        self.url = f"{'https' if tls else 'http'}://127.0.0.1:{self.port}/"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+def load_event(server, started):
+    """When that run's page posted its load event (the page's only report), or None."""
+    return first_after(server.arrivals("/report", method="POST"), started)
 
-    def reset(self):
-        with self.lock:
-            self.first_get = None
-            self.load = None
 
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+def process_tree(program):
+    """`program` and every process below it."""
+    return [program, *(pid for pid, _ in descendants(program))]
 
 
 class QuietFileHandler(http.server.SimpleHTTPRequestHandler):
@@ -329,9 +255,7 @@ class Run:
         if trusted is not None:
             # The system's certificate bundle is replaced by `trusted` for this run
             # only, inside a mount namespace of its own: nothing changes outside.
-            self.command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                            'mount --bind "$0" "$1" && shift && exec "$@"', trusted,
-                            SYSTEM_CA_BUNDLE, *self.command]
+            self.command = [*trusting_only(trusted), *self.command]
         self.processes = None
 
     def start(self, watch_processes=False):
@@ -352,7 +276,7 @@ class Run:
         """The pid of the program itself (a child of dbus-run-session)."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            for pid in descendants(self.process.pid):
+            for pid, _ in descendants(self.process.pid):
                 try:
                     if os.path.realpath(f"/proc/{pid}/exe") == self.executable:
                         return pid
@@ -381,18 +305,6 @@ class Run:
         time.sleep(0.3)
         if self.fresh_home:
             shutil.rmtree(self.home, ignore_errors=True)
-
-
-def child_pids(pid):
-    """Direct children of `pid`, read from /proc without scanning every process."""
-    children = []
-    try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/children") as listing:
-                children.extend(int(child) for child in listing.read().split())
-    except OSError:
-        pass
-    return children
 
 
 class ProcessWatch:
@@ -458,36 +370,6 @@ def client_timeline(stderr_text, started):
     return phases
 
 
-def parent_map():
-    parents = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                text = stat.read()
-        except OSError:
-            continue
-        # The command name may hold spaces and parentheses: split after the last ')'.
-        fields = text[text.rfind(")") + 2:].split()
-        parents[int(entry)] = int(fields[1])
-    return parents
-
-
-def descendants(root):
-    parents = parent_map()
-    children = {}
-    for pid, parent in parents.items():
-        children.setdefault(parent, []).append(pid)
-    found, queue = [], [root]
-    while queue:
-        pid = queue.pop()
-        for child in children.get(pid, []):
-            found.append(child)
-            queue.append(child)
-    return found
-
-
 def pss_kib(pid):
     try:
         with open(f"/proc/{pid}/smaps_rollup") as rollup:
@@ -497,14 +379,6 @@ def pss_kib(pid):
     except OSError:
         pass
     return None
-
-
-def process_name(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as comm:
-            return comm.read().strip()
-    except OSError:
-        return "?"
 
 
 def wait_for(predicate, timeout, what):
@@ -522,13 +396,13 @@ def wait_for(predicate, timeout, what):
 class Bench:
     def __init__(self, args):
         self.args = args
-        self.xvfb = Xvfb()
-        self.app = AppServer()
+        self.xvfb = Xvfb(size="1280x900x24")
+        self.app = bench_server()
         self.silent = SilentServer()
         self.link = LinkProxy(self.app.port, args.link_rtt_ms / 1000.0)
         self.certificates = tempfile.mkdtemp(prefix="quolvex-bench-tls-")
-        self.tls = tls_certificate(self.certificates)
-        self.tls_app = AppServer(tls=self.tls)
+        self.tls = self_signed_certificate(self.certificates)
+        self.tls_app = bench_server(tls=self.tls)
         self.tls_link = LinkProxy(self.tls_app.port, args.link_rtt_ms / 1000.0, scheme="https")
         self.client_env = dict(item.split("=", 1) for item in args.client_env)
         # The page files over loopback http: the page names its files from the
@@ -599,28 +473,29 @@ class Bench:
     def over_tls_link(self, who):
         """The same over https (release build), trusting the bench's own certificate."""
         command, extra = self.command_for(who, self.args.release, self.tls_link.url)
-        self.tls_app.reset()
         run = Run(command, self.xvfb.display, extra, self.home_for(who, False),
                   trusted=self.tls[0])
         try:
             started = run.start()
-            loaded = wait_for(lambda: self.tls_app.load, RUN_TIMEOUT, f"{who}: the https load event")
-            return {"tls_get": self.tls_app.first_get - started, "tls_load": loaded - started}
+            loaded = wait_for(lambda: load_event(self.tls_app, started), RUN_TIMEOUT,
+                              f"{who}: the https load event")
+            return {"tls_get": first_get(self.tls_app, started) - started,
+                    "tls_load": loaded - started}
         finally:
             run.stop()
 
     def app_page(self, who, fresh=False, url=None):
         """Seconds to GET / and to the load event, then PSS 2 s after the load;
         the timeline of the start."""
-        url = url or self.app.url
+        url = url or self.app.origin + "/"
         command, extra = self.command_for(who, self.args.dev, url,
                                           client_extra={"QUOLVEX_STARTUP_TIMELINE": "1"})
-        self.app.reset()
         run = Run(command, self.xvfb.display, extra, self.home_for(who, fresh))
         try:
             started = run.start(watch_processes=True)
-            loaded = wait_for(lambda: self.app.load, RUN_TIMEOUT, f"{who}: the load event")
-            got = self.app.first_get
+            loaded = wait_for(lambda: load_event(self.app, started), RUN_TIMEOUT,
+                              f"{who}: the load event")
+            got = first_get(self.app, started)
             run.processes.stop()
             timeline = {f"{ENGINE_PROCESSES.get(name, name)} #{index + 1} appears (seen from outside)": when
                         for name, times in run.processes.first_seen(started).items()
@@ -637,7 +512,7 @@ class Bench:
             timeline["load event reported to the server"] = loaded - started
             time.sleep(SETTLE)
             program = run.program_pid()
-            tree = [program, *descendants(program)]
+            tree = process_tree(program)
             sizes = {pid: pss_kib(pid) for pid in tree}
             unreadable = [pid for pid, size in sizes.items() if size is None]
             if unreadable:
@@ -661,17 +536,16 @@ class Bench:
         """CPU time per minute of the program's process tree, and of each of its
         processes, on the static app page: measured over IDLE_SECONDS from SETTLE
         after the load event."""
-        command, extra = self.command_for(who, self.args.dev, self.app.url)
-        self.app.reset()
+        command, extra = self.command_for(who, self.args.dev, self.app.origin + "/")
         run = Run(command, self.xvfb.display, extra, self.home_for(who, False))
         try:
-            run.start()
-            wait_for(lambda: self.app.load, RUN_TIMEOUT, f"{who}: the load event")
+            started = run.start()
+            wait_for(lambda: load_event(self.app, started), RUN_TIMEOUT, f"{who}: the load event")
             time.sleep(SETTLE)
             program = run.program_pid()
-            before = {pid: cpu_ticks(pid) for pid in [program, *descendants(program)]}
+            before = {pid: cpu_ticks(pid) for pid in process_tree(program)}
             time.sleep(self.args.idle_seconds)
-            after = {pid: cpu_ticks(pid) for pid in [program, *descendants(program)]}
+            after = {pid: cpu_ticks(pid) for pid in process_tree(program)}
             per_minute = 60.0 / self.args.idle_seconds * 1000.0 / os.sysconf("SC_CLK_TCK")
             by_name = {}
             for pid, ticks in after.items():
@@ -694,17 +568,6 @@ def cpu_ticks(pid):
         return int(fields[11]) + int(fields[12])
     except (OSError, IndexError, ValueError):
         return None
-
-
-def tls_certificate(folder):
-    """(certificate, key) of a self-signed certificate for 127.0.0.1, made by openssl;
-    the certificate is also the only authority the https runs trust."""
-    certificate, key = os.path.join(folder, "server.crt"), os.path.join(folder, "server.key")
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                    "-keyout", key, "-out", certificate],
-                   check=True, capture_output=True, timeout=60)
-    return certificate, key
 
 
 def ratio_text(values):

@@ -26,6 +26,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ARTIFACTS = os.environ.get("QUOLVEX_E2E_ARTIFACTS", os.path.join(HERE, "artifacts"))
 DEV_BINARY = os.environ.get("QUOLVEX_DEV_BINARY", "")
 RELEASE_BINARY = os.environ.get("QUOLVEX_RELEASE_BINARY", "")
+# The page hosts: the built-in pages alone, and a small policy probe table.
+PAGE_HOST = os.environ.get("QUOLVEX_PAGE_HOST", "")
+PAGE_HOST_CSP = os.environ.get("QUOLVEX_PAGE_HOST_CSP", "")
 
 
 def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
@@ -52,11 +55,42 @@ def holds_for(predicate, seconds, interval=0.1, what="condition"):
         time.sleep(interval)
 
 
+class Xvfb:
+    """A private X server of its own, ended by `close`: `display` is its name (":N")."""
+
+    def __init__(self, size="1920x1200x24"):
+        read_fd, write_fd = os.pipe()
+        # -noreset: without it the server resets whenever its last client leaves and
+        # refuses connections meanwhile, so a client (or the next scenario's window
+        # manager) started then finds no display.
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_fd)
+        ready = []
+
+        def read_number():
+            with os.fdopen(read_fd) as pipe:
+                ready.append(pipe.readline().strip())
+        # Read in a thread: a server that never writes its number must not hang the caller.
+        reader = threading.Thread(target=read_number, daemon=True)
+        reader.start()
+        reader.join(timeout=15)
+        if not ready or not ready[0]:
+            self.close()
+            raise RuntimeError("Xvfb did not start within 15 s")
+        self.display = ":" + ready[0]
+
+    def close(self):
+        _stop(self.process, timeout=5)
+
+
 class Display:
     """Uses $DISPLAY when set; otherwise starts a private Xvfb for the test process."""
 
-    _process = None
-    _display = None
+    _server = None
     # Set by scenarios that change the display itself (a window manager): they
     # never run on the user's own.
     private_only = False
@@ -65,32 +99,50 @@ class Display:
     def ensure(cls):
         if os.environ.get("DISPLAY") and not cls.private_only:
             return os.environ["DISPLAY"]
-        if cls._display:
-            return cls._display
-        read_fd, write_fd = os.pipe()
-        # -noreset: without it the server resets whenever its last client leaves and
-        # refuses connections meanwhile, so a client (or the next scenario's window
-        # manager) started then finds no display.
-        cls._process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        cls._display = ":" + number
-        import atexit
-        atexit.register(cls.stop)
-        return cls._display
+        if cls._server is None:
+            cls._server = Xvfb()
+            import atexit
+            atexit.register(cls.stop)
+        return cls._server.display
 
     @classmethod
     def stop(cls):
-        if cls._process:
-            cls._process.terminate()
-            cls._process.wait(timeout=5)
-            cls._process = None
+        if cls._server is not None:
+            cls._server.close()
+            cls._server = None
+
+
+def host_page(binary, target=None, expression=None, wait_ms=600, world=None, stderr=None,
+              uri=None):
+    """Runs the page host; returns (navigation or None, evaluated value).
+
+    `stderr`, a list, receives the host's standard error text; `uri`, a local page's
+    address to load in place of the startup page."""
+    if not binary or not os.path.exists(binary):
+        raise AssertionError(f"page host not found: {binary!r}")
+    arguments = [binary, "--wait-ms", str(wait_ms)]
+    if target is not None:
+        arguments += ["--target", json.dumps(target)]
+    if expression is not None:
+        arguments += ["--eval", expression]
+    if world is not None:
+        arguments += ["--world", world]
+    if uri is not None:
+        arguments.append(uri)
+    environment = dict(os.environ, DISPLAY=Display.ensure(), GTK_A11Y="none", NO_AT_BRIDGE="1")
+    completed = subprocess.run(["dbus-run-session", "--", *arguments], env=environment,
+                               capture_output=True, text=True, timeout=60)
+    if stderr is not None:
+        stderr.append(completed.stderr)
+    navigation, value = None, "no result"
+    for line in completed.stdout.splitlines():
+        if line.startswith("navigation "):
+            navigation = line[len("navigation "):]
+        elif line.startswith("eval "):
+            value = json.loads(line[len("eval "):])
+        elif line.startswith(("eval-error", "timeout")):
+            raise AssertionError(f"page host: {line}\n{completed.stderr}")
+    return navigation, value
 
 
 class MapWatch:
@@ -317,15 +369,53 @@ def self_signed_certificate(folder, host="127.0.0.1"):
     return certificate, key
 
 
+def tls_context(certificate):
+    """A TLS server context presenting `certificate`, (certificate, key) paths."""
+    import ssl
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*certificate)
+    return context
+
+
+SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+
+
+def trusting_only(certificate):
+    """A command prefix that runs the rest with `certificate` (a path) as the only authority
+    the system trusts: the system's bundle is replaced for that command alone, inside a mount
+    namespace of its own, so nothing changes outside. It needs root."""
+    return ("unshare", "--mount", "--propagation", "private", "sh", "-c",
+            'mount --bind "$0" "$1" && shift && exec "$@"', certificate, SYSTEM_CA_BUNDLE)
+
+
 class AppServer:
     """A loopback HTTP server standing in for the remote application.
 
     `port`: a fixed port (by default any free one); `tls`: (certificate, key) to serve
     https instead. A request counts only once its request line has been read, so a
     refused TLS handshake leaves no trace in `requests`. `host`: the loopback
-    address to listen on ("::1" for IPv6)."""
+    address to listen on ("::1" for IPv6). `keep_alive`: HTTP/1.1 connections that
+    stay open between requests, as real servers keep them.
 
-    def __init__(self, port=0, tls=None, host="127.0.0.1"):
+    `switch` puts the server into one of `MODES`, a fault of the real server's. They act
+    on the requests for its pages (`page`) and, those that act on the connection
+    ("refused", "hang", "untrusted"), on every request. `untrusted_tls`: (certificate,
+    key) presented instead of `tls` while "untrusted"; each connection is made with the
+    certificate of the moment it was accepted, and a switch of certificate closes every
+    open connection, so that no request rides on a handshake made before it."""
+
+    MODES = {
+        "up": "answers as configured",
+        "refused": "nothing listens on the port",
+        "hang": "takes the request and says nothing until it is switched again",
+        "slow": "answers after `slow_seconds`",
+        "unavailable": "503 with Retry-After: `retry_after`",
+        "empty-500": "500 with an empty body",
+        "elsewhere": "302 to `elsewhere`/login?next=<path>",
+        "untrusted": "presents the untrusted certificate and drops what comes over it",
+    }
+
+    def __init__(self, port=0, tls=None, host="127.0.0.1", keep_alive=False, untrusted_tls=None):
         self.pages = {}          # path -> (content type, body bytes, extra headers)
         self.reports = []        # JSON objects posted to /report
         self.requests = []       # (method, path) of every request
@@ -335,17 +425,63 @@ class AppServer:
         self.answers = {}        # path -> [(status, headers, body)], one per request, then the page
         self.accepted = []       # time.monotonic() of every connection accepted
         self.arrived = []        # time.monotonic() of every request line read
-        self._lock = threading.Lock()
+        self.untrusted_requests = []  # paths read over a connection presenting `untrusted_tls`
+        self.mode = "up"
+        self.slow_seconds = 10.0
+        self.retry_after = 3
+        self.elsewhere = None    # the origin "elsewhere" sends the window to
+        # A condition, so that a request held by "hang" wakes on the next switch.
+        self._lock = threading.Condition()
+        self._connections = set()
+        self._contexts = None
+        if tls is not None:
+            self._contexts = (tls_context(tls),
+                              tls_context(untrusted_tls) if untrusted_tls is not None else None)
+        self._host = host
+        self._keep_alive = keep_alive
+        self.httpd = None
+        self._listen(port)
+        self.port = self.httpd.server_address[1]
+        authority = f"[{host}]" if ":" in host else host
+        self.origin = f"{'https' if tls else 'http'}://{authority}:{self.port}"
+
+    def _listen(self, port):
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1" if server._keep_alive else "HTTP/1.0"
+
             def log_message(self, *args):
                 pass
 
+            def setup(self):
+                super().setup()
+                with server._lock:
+                    server._connections.add(self.connection)
+
+            def finish(self):
+                with server._lock:
+                    server._connections.discard(self.connection)
+                super().finish()
+
             def _serve(self, method):
+                path = self.path.split("?", 1)[0].split("#", 1)[0]
                 with server._lock:
                     server.requests.append((method, self.path))
                     server.arrived.append(time.monotonic())
+                    if getattr(self.connection, "untrusted", False):
+                        # The client went on through a certificate it refuses to trust.
+                        server.untrusted_requests.append(path)
+                    if server.mode == "hang":
+                        # Held until the server is switched, then answered as it is then;
+                        # bounded so that a forgotten thread ends.
+                        server._lock.wait_for(lambda: server.mode != "hang", timeout=300)
+                    mode = server.mode
+                if mode in ("refused", "untrusted"):
+                    # The server went away under the request, or now presents another
+                    # certificate: the request came over a connection made before.
+                    self.close_connection = True
+                    return
                 if method == "POST" and self.path.startswith("/report"):
                     length = int(self.headers.get("Content-Length", "0"))
                     body = self.rfile.read(length)
@@ -358,50 +494,59 @@ class AppServer:
                     self.send_response(204)
                     self.end_headers()
                     return
-                path = self.path.split("?", 1)[0].split("#", 1)[0]
+                if path in server.pages and mode != "up" and self._fault(mode, path):
+                    return
                 if path in server.delays:
                     time.sleep(server.delays[path])
                 with server._lock:
                     queued = server.answers.get(path)
                     answer = queued.pop(0) if queued else None
                 if answer is not None:
-                    status, headers, body = answer
-                    self.send_response(status)
-                    # A header given as None is left out (a body without a length); one
-                    # given as a function is its value at the time of the answer.
-                    for name, value in {"Content-Length": str(len(body)), **headers}.items():
-                        if callable(value):
-                            value = value()
-                        if value is not None:
-                            self.send_header(name, value)
-                    self.end_headers()
-                    if method != "HEAD":
-                        self.wfile.write(body)
-                    return
+                    return self._answer(method, *answer)
                 if path in server.redirects:
-                    self.send_response(302)
-                    self.send_header("Location", server.redirects[path])
-                    self.send_header("Content-Length", "0")
-                    self.end_headers()
-                    return
+                    return self._answer(method, 302, {"Location": server.redirects[path]}, b"")
                 if path in server.statuses:
-                    self.send_response(server.statuses[path])
-                    self.end_headers()
-                    return
+                    # No body and, for a 204, no length either.
+                    return self._answer(method, server.statuses[path], {"Content-Length": None},
+                                        b"")
                 page = server.pages.get(path)
                 if page is None:
-                    self.send_response(404)
-                    self.send_header("Content-Type", "text/plain")
-                    self.end_headers()
-                    self.wfile.write(b"not found")
-                    return
+                    return self._answer(method, 404, {"Content-Type": "text/plain"}, b"not found")
                 content_type, body, headers = page
-                self.send_response(200)
-                self.send_header("Content-Type", content_type)
-                self.send_header("Content-Length", str(len(body)))
-                for name, value in headers.items():
-                    self.send_header(name, value)
+                self._answer(method, 200, {"Content-Type": content_type, **headers}, body)
+
+            def _fault(self, mode, path):
+                """Answers as the fault `mode` has it; False when it leaves the page to
+                be served (a slow server, once it has waited)."""
+                if mode == "slow":
+                    time.sleep(server.slow_seconds)
+                    return False
+                if mode == "unavailable":
+                    self._answer("GET", 503, {"Retry-After": str(server.retry_after)}, b"")
+                elif mode == "empty-500":
+                    self._answer("GET", 500, {}, b"")
+                elif mode == "elsewhere":
+                    self._answer("GET", 302,
+                                 {"Location": f"{server.elsewhere}/login?next={path}"}, b"")
+                else:
+                    raise AssertionError(f"no such mode: {mode}")
+                return True
+
+            def _answer(self, method, status, headers, body):
+                self.send_response(status)
+                # A header given as None is left out (a body without a length); one
+                # given as a function is its value at the time of the answer.
+                sent_length = False
+                for name, value in {"Content-Length": str(len(body)), **headers}.items():
+                    if callable(value):
+                        value = value()
+                    if value is not None:
+                        self.send_header(name, value)
+                        sent_length = sent_length or name == "Content-Length"
                 self.end_headers()
+                if not sent_length:
+                    # Only the end of the connection ends a body without a length.
+                    self.close_connection = True
                 if method != "HEAD":
                     self.wfile.write(body)
 
@@ -416,33 +561,52 @@ class AppServer:
 
         class Server(http.server.ThreadingHTTPServer):
             allow_reuse_address = True
-            address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
+            daemon_threads = True
+            address_family = socket.AF_INET6 if ":" in server._host else socket.AF_INET
 
             def handle_error(self, request, client_address):
                 pass  # a handshake the client refused, a connection it dropped
 
             def get_request(self):
-                connection = super().get_request()
+                connection, address = super().get_request()
                 with server._lock:
                     server.accepted.append(time.monotonic())
-                return connection
+                    untrusted = server.mode == "untrusted"
+                if server._contexts is None:
+                    return connection, address
+                # The handshake runs in the request's thread, not in the accepting loop.
+                wrapped = server._contexts[untrusted].wrap_socket(
+                    connection, server_side=True, do_handshake_on_connect=False)
+                wrapped.untrusted = untrusted
+                return wrapped, address
 
-        self.httpd = Server((host, port), Handler)
-        self.httpd.daemon_threads = True
-        scheme = "http"
-        if tls is not None:
-            import ssl
-            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            context.load_cert_chain(*tls)
-            # The handshake runs in the request's thread, not in the accepting loop.
-            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True,
-                                                    do_handshake_on_connect=False)
-            scheme = "https"
-        self.port = self.httpd.server_address[1]
-        authority = f"[{host}]" if ":" in host else host
-        self.origin = f"{scheme}://{authority}:{self.port}"
-        self._thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self._thread.start()
+        self.httpd = Server((self._host, port), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def switch(self, mode):
+        """Puts the server into `mode`, one of `MODES`."""
+        if mode not in self.MODES:
+            raise AssertionError(f"no such mode: {mode}")
+        if mode == "untrusted" and (self._contexts is None or self._contexts[1] is None):
+            raise AssertionError("'untrusted' needs https and an untrusted certificate")
+        with self._lock:
+            certificate_changed = (self.mode == "untrusted") != (mode == "untrusted")
+            self.mode = mode
+            self._lock.notify_all()
+            open_connections = list(self._connections) if certificate_changed else []
+        for connection in open_connections:
+            with contextlib.suppress(OSError):  # already gone
+                # The plain socket's shutdown: the TLS layer stays with its thread.
+                socket.socket.shutdown(connection, socket.SHUT_RDWR)
+        if mode == "refused" and self.httpd is not None:
+            self._close_listener()
+        elif mode != "refused" and self.httpd is None:
+            self._listen(self.port)
+
+    def _close_listener(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.httpd = None
 
     def page(self, path, html, content_type="text/html; charset=utf-8", headers=None):
         body = html.encode("utf-8") if isinstance(html, str) else html
@@ -469,19 +633,23 @@ class AppServer:
             self.answers[path] = [(status, headers, body.encode("utf-8") if isinstance(body, str)
                                    else body) for status, headers, body in answers]
 
-    def arrivals(self, path):
-        """time.monotonic() of every GET of `path`, in order."""
+    def arrivals(self, path, method="GET"):
+        """time.monotonic() of every request for `path` with `method`, in order."""
         with self._lock:
-            return [at for (method, requested), at in zip(self.requests, self.arrived)
-                    if method == "GET" and requested.split("?", 1)[0] == path]
+            return [at for (requested_method, requested), at in zip(self.requests, self.arrived)
+                    if requested_method == method and requested.split("?", 1)[0] == path]
 
     def requested(self, method, path):
         with self._lock:
             return (method, path) in self.requests
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        # Held requests are let go first, so that no thread waits on a server gone.
+        with self._lock:
+            self.mode = "up"
+            self._lock.notify_all()
+        if self.httpd is not None:
+            self._close_listener()
 
 
 def make_home():
@@ -565,6 +733,28 @@ Exec={script} %u
 MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;
 NoDisplay=true
 """
+
+
+def process_name(pid):
+    """The command name of `pid` as the kernel keeps it (15 characters), "?" once it has gone."""
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except OSError:
+        return "?"
+
+
+def child_pids(pid):
+    """Direct children of `pid`, read from /proc without scanning every process: cheap
+    enough to poll a tree every few milliseconds."""
+    children = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as listing:
+                children.extend(int(child) for child in listing.read().split())
+    except OSError:
+        pass
+    return children
 
 
 def descendants(pid):

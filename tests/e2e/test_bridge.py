@@ -2,8 +2,7 @@
 
 import unittest
 
-from rig import ClientTestCase
-from test_startup_page import PAGE_HOST, host_page
+from rig import PAGE_HOST, ClientTestCase, host_page
 
 INVOKE_ALL = """
 async function outcome(command) {

@@ -16,8 +16,8 @@ import shutil
 import unittest
 
 from page_helpers import page, shown, settled_web_processes
-from rig import (AppServer, ClientTestCase, free_port, holds_for, self_signed_certificate,
-                 wait_until)
+from rig import (PAGE_HOST, AppServer, ClientTestCase, free_port, holds_for, host_page,
+                 self_signed_certificate, wait_until)
 
 REPORTING = {"QUOLVEX_DEV_REPORT_FAILURE_PAGE": "1"}
 
@@ -135,7 +135,6 @@ class FailurePageTest(ClientTestCase):
         """The page server gives the failure page's document at its exact address and at
         no other spelling of it. Reached by the app's own script, none of them leaves the
         user on a page that the client never fills: each leads back."""
-        from test_startup_page import PAGE_HOST, host_page
         for address in SPELLINGS:
             with self.subTest(address=address):
                 _, served = host_page(PAGE_HOST, uri=address, wait_ms=300,

@@ -19,8 +19,6 @@ import os
 import random
 import shutil
 import signal
-import socket
-import ssl
 import subprocess
 import sys
 import tempfile
@@ -29,7 +27,8 @@ import time
 import unittest
 
 from page_helpers import settled_web_processes
-from rig import AppServer, ClientTestCase, free_port, pixels, self_signed_certificate, wait_until
+from rig import (AppServer, ClientTestCase, pixels, self_signed_certificate, tls_context,
+                 trusting_only, wait_until)
 
 REPORTING = {"QUOLVEX_DEV_REPORT_FAILURE_PAGE": "1"}
 QUESTION = "^Покинуть страницу\\?$"
@@ -57,8 +56,6 @@ ACTIONS = ["click", "retry", "crash", "close-with-draft", "quit-with-draft", "no
 # brings the app back with no input.
 WAITS_FOR_USER = {"stopped", "redirected", "no-page"}
 
-SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
-
 DOCUMENTS = ("/", "/next")
 SLOW_ANSWER = 10.0
 RETRY_AFTER = 3
@@ -73,13 +70,6 @@ CERTIFICATE_BOUND = 10.0
 # A report older than this no longer says what the window shows (the app reports every 0.3 s,
 # a local page every 0.5 s).
 FRESH = 1.2
-
-
-def server_context(certificate):
-    """A TLS server context presenting `certificate`, (certificate, key) paths."""
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(*certificate)
-    return context
 
 
 class Collector:
@@ -179,137 +169,6 @@ addEventListener('beforeunload', function (e) {{
 </script>"""
 
 
-class SwitchableServer:
-    """The app's server on a fixed port, whose answer to the app's documents is switched
-    step by step. "refused" closes the listening socket; the others listen.
-
-    `tls`: (trusted, untrusted) server contexts, to serve https with the trusted one, and
-    with the untrusted one while "untrusted"; each connection is made with the context of
-    the moment it was accepted, and a switch of certificate closes every open connection,
-    so that no request rides on a handshake made before it."""
-
-    def __init__(self, collector_origin, elsewhere, tls=None):
-        self.port = free_port()
-        self.tls = tls
-        self.origin = f"{'https' if tls else 'http'}://127.0.0.1:{self.port}"
-        self.elsewhere = elsewhere
-        self.pages = {path: app_page(collector_origin, path).encode() for path in DOCUMENTS}
-        self.mode = "up"
-        self.changed = threading.Condition()
-        self.requests = []  # (time.monotonic(), mode, path)
-        self.untrusted_requests = []  # paths read over a connection presenting the untrusted one
-        self.connections = set()
-        self.httpd = None
-        self._listen()
-
-    def _listen(self):
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
-            def setup(self):
-                super().setup()
-                with server.changed:
-                    server.connections.add(self.connection)
-
-            def finish(self):
-                with server.changed:
-                    server.connections.discard(self.connection)
-                super().finish()
-
-            def do_GET(self):
-                path = self.path.split("?", 1)[0]
-                with server.changed:
-                    mode = server.mode
-                    server.requests.append((time.monotonic(), mode, path))
-                    if getattr(self.connection, "untrusted", False):
-                        # The client went on through a certificate it refuses to trust.
-                        server.untrusted_requests.append(path)
-                    if mode == "hang":
-                        # Held until the server is switched, then answered as it is then;
-                        # bounded so that a forgotten thread ends.
-                        server.changed.wait_for(lambda: server.mode != "hang", timeout=300)
-                        mode = server.mode
-                if path not in server.pages:
-                    return self._answer(404, {"Content-Type": "text/plain"}, b"not found")
-                if mode == "slow":
-                    time.sleep(SLOW_ANSWER)
-                    mode = "up"
-                if mode in ("refused", "untrusted"):
-                    # The server went away under the request, or now presents another
-                    # certificate: the request came over a connection made before.
-                    self.close_connection = True
-                    return
-                if mode == "unavailable":
-                    return self._answer(503, {"Retry-After": str(RETRY_AFTER)}, b"")
-                if mode == "empty-500":
-                    return self._answer(500, {}, b"")
-                if mode == "elsewhere":
-                    return self._answer(302, {"Location": server.elsewhere + "/login?next=" + path},
-                                        b"")
-                self._answer(200, {"Content-Type": "text/html; charset=utf-8",
-                                   "Cache-Control": "no-store"}, server.pages[path])
-
-            def _answer(self, status, headers, body):
-                self.send_response(status)
-                for name, value in {**headers, "Content-Length": str(len(body))}.items():
-                    self.send_header(name, value)
-                self.end_headers()
-                self.wfile.write(body)
-
-        class Server(http.server.ThreadingHTTPServer):
-            allow_reuse_address = True
-            daemon_threads = True
-
-            def handle_error(self, request, client_address):
-                pass  # a connection the client dropped, a handshake it refused
-
-            def get_request(self):
-                connection, address = super().get_request()
-                if server.tls is None:
-                    return connection, address
-                with server.changed:
-                    untrusted = server.mode == "untrusted"
-                # The handshake runs in the request's thread, not in the accepting loop.
-                wrapped = server.tls[untrusted].wrap_socket(connection, server_side=True,
-                                                            do_handshake_on_connect=False)
-                wrapped.untrusted = untrusted
-                return wrapped, address
-
-        self.httpd = Server(("127.0.0.1", self.port), Handler)
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def switch(self, mode):
-        with self.changed:
-            certificate_changed = (self.mode == "untrusted") != (mode == "untrusted")
-            self.mode = mode
-            self.changed.notify_all()
-            open_connections = list(self.connections) if certificate_changed else []
-        for connection in open_connections:
-            try:
-                # The plain socket's shutdown: the TLS layer stays with its thread.
-                socket.socket.shutdown(connection, socket.SHUT_RDWR)
-            except OSError:
-                pass  # already gone
-        if mode == "refused" and self.httpd is not None:
-            self.httpd.shutdown()
-            self.httpd.server_close()
-            self.httpd = None
-        elif mode != "refused" and self.httpd is None:
-            self._listen()
-
-    def close(self):
-        self.switch("up")
-        if self.httpd is not None:
-            self.httpd.shutdown()
-            self.httpd.server_close()
-            self.httpd = None
-
-
 # The promises a run can put to the test, each met when its situation came up and the
 # window kept the promise through it; a run that never meets one says nothing of it.
 PROMISES = {
@@ -404,7 +263,7 @@ class FaultSequenceTest(ClientTestCase):
 
     # --- set-up -------------------------------------------------------------
     def run_sequence(self, sequence, tls, start="up"):
-        contexts, wrapper = None, ()
+        trusted, untrusted, wrapper = None, None, ()
         if tls:
             folder = tempfile.mkdtemp(prefix="quolvex-fault-tls-")
             self.addCleanup(shutil.rmtree, folder, True)
@@ -412,24 +271,26 @@ class FaultSequenceTest(ClientTestCase):
             os.makedirs(os.path.join(folder, "untrusted"))
             trusted = self_signed_certificate(os.path.join(folder, "trusted"))
             untrusted = self_signed_certificate(os.path.join(folder, "untrusted"))
-            contexts = (server_context(trusted), server_context(untrusted))
-            # The client trusts the server's own certificate and nothing else: the system's
-            # bundle is replaced for its run alone, in a mount namespace of its own.
-            wrapper = ("unshare", "--mount", "--propagation", "private", "sh", "-c",
-                       'mount --bind "$0" "$1" && shift && exec "$@"', trusted[0],
-                       SYSTEM_CA_BUNDLE)
+            # The client trusts the server's own certificate and nothing else.
+            wrapper = trusting_only(trusted[0])
             tried = subprocess.run([*wrapper, "true"], capture_output=True, text=True, timeout=30)
             self.assertEqual(tried.returncode, 0,
                              f"no private mount namespace to trust one certificate in (it needs "
                              f"root): {tried.stderr.strip()}")
-        self.collector = Collector(contexts[0] if tls else None)
+        self.collector = Collector(tls_context(trusted) if tls else None)
         self.addCleanup(self.collector.close)
         # The other host: a sign-on server on another loopback address, which the window
         # must never reach.
         self.other = AppServer(host="127.0.0.2")
         self.addCleanup(self.other.close)
-        self.app = SwitchableServer(self.collector.origin, self.other.origin, contexts)
+        # The app's server, whose answer to the app's documents is switched step by step.
+        self.app = AppServer(tls=trusted, untrusted_tls=untrusted, keep_alive=True)
         self.addCleanup(self.app.close)
+        self.app.slow_seconds, self.app.retry_after = SLOW_ANSWER, RETRY_AFTER
+        self.app.elsewhere = self.other.origin
+        for path in DOCUMENTS:
+            self.app.page(path, app_page(self.collector.origin, path),
+                          headers={"Cache-Control": "no-store"})
         self.app.switch(start)
         self.client = self.start(url=self.app.origin + "/", env=REPORTING, wrapper=wrapper)
         self.window = self.client.wait_window(timeout=45)

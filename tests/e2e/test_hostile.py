@@ -18,8 +18,8 @@ import unittest
 import uuid
 
 from page_helpers import settled_web_processes
-from rig import AppServer, ClientTestCase, descendants, make_home, wait_until
-from test_startup_page import PAGE_HOST, host_page
+from rig import (PAGE_HOST, AppServer, ClientTestCase, descendants, host_page, make_home,
+                 wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FRONTEND = os.path.join(HERE, "..", "..", "frontend")

@@ -13,7 +13,8 @@ import sys
 import tempfile
 import unittest
 
-from rig import RELEASE_BINARY, Client, wait_until
+from rig import RELEASE_BINARY, Client, pixels, wait_until
+from window_icons import premultiplied, window_icons
 
 SKIP = 77
 PACKAGE = "quolvex-desktop"
@@ -42,39 +43,6 @@ def run(command, timeout, **kwargs):
         raise AssertionError(f"{' '.join(command)} failed ({completed.returncode}):\n"
                              f"{completed.stdout}\n{completed.stderr}")
     return completed.stdout
-
-
-def net_wm_icons(client, window):
-    """The window's _NET_WM_ICON as {size: [ARGB pixel, ...]}."""
-    output = subprocess.run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"],
-                            env=client.environment, capture_output=True, text=True,
-                            timeout=10).stdout
-    if "=" not in output:
-        return {}
-    values = [int(v) for v in output.split("=", 1)[1].replace("\n", " ").split(",")]
-    icons = {}
-    while len(values) >= 2:
-        width, height = values[0], values[1]
-        icons[width] = values[2:2 + width * height]
-        values = values[2 + width * height:]
-    return icons
-
-
-def png_argb(path):
-    """A PNG's pixels as ARGB values, as X11 icons carry them."""
-    raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True,
-                         timeout=30, check=True).stdout
-    return [(raw[i + 3] << 24) | (raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2]
-            for i in range(0, len(raw), 4)]
-
-
-def channels(argb):
-    return [argb >> 24] + [(argb >> shift) & 0xFF for shift in (16, 8, 0)]
-
-
-def premultiplied(argb):
-    alpha = argb >> 24
-    return [alpha] + [((argb >> shift) & 0xFF) * alpha // 255 for shift in (16, 8, 0)]
 
 
 class InstalledPackage(unittest.TestCase):
@@ -131,17 +99,17 @@ class InstalledPackage(unittest.TestCase):
         window = client.wait_window(timeout=30)
         wm_class = run(["xprop", "-id", window, "WM_CLASS"], timeout=10, env=client.environment)
         self.assertIn(f'"{entry["StartupWMClass"]}"', wm_class)
-        icons = wait_until(lambda: net_wm_icons(client, window), timeout=10,
+        icons = wait_until(lambda: window_icons(window, client.environment), timeout=10,
                            what="the window icon")
         for size in (16, 32):
             self.assertIn(size, icons)
             # GTK 4.8 hands X11 its premultiplied pixels, where the format wants
             # straight alpha: compare like with like.
-            shown = [channels(p) for p in icons[size]]
-            expected = [premultiplied(p) for p in
-                        png_argb(f"{HICOLOR}/{size}x{size}/apps/{APP_ID}.png")]
+            shown = icons[size]
+            _, _, icon_file = pixels(f"{HICOLOR}/{size}x{size}/apps/{APP_ID}.png", depth="rgba")
+            expected = premultiplied(icon_file)
             self.assertEqual(len(shown), len(expected))
-            worst = max(abs(a - b) for s, e in zip(shown, expected) for a, b in zip(s, e))
+            worst = max(abs(a - b) for a, b in zip(shown, expected))
             self.assertLessEqual(worst, 2, f"the {size}px window icon is not the installed one")
         self.assertTrue(client.running())
         client.close()

@@ -3,52 +3,15 @@ policy it is served with, and how it looks."""
 
 import base64
 import json
-import os
 import socket
 import subprocess
 import unittest
 
-from rig import AppServer, ClientTestCase, Display, wait_until
-
-PAGE_HOST = os.environ.get("QUOLVEX_PAGE_HOST", "")
-PAGE_HOST_CSP = os.environ.get("QUOLVEX_PAGE_HOST_CSP", "")
+from rig import PAGE_HOST, PAGE_HOST_CSP, AppServer, ClientTestCase, host_page, wait_until
 
 CONNECTING = "Подключаемся к {}…"
 GENERIC = "Подключаемся к серверу…"
 UNKNOWN = "Не удалось определить адрес сервера."
-
-
-def host_page(binary, target=None, expression=None, wait_ms=600, world=None, stderr=None,
-              uri=None):
-    """Runs the page host; returns (navigation or None, evaluated value).
-
-    `stderr`, a list, receives the host's standard error text; `uri`, a local page's
-    address to load in place of the startup page."""
-    if not binary or not os.path.exists(binary):
-        raise AssertionError(f"page host not found: {binary!r}")
-    arguments = [binary, "--wait-ms", str(wait_ms)]
-    if target is not None:
-        arguments += ["--target", json.dumps(target)]
-    if expression is not None:
-        arguments += ["--eval", expression]
-    if world is not None:
-        arguments += ["--world", world]
-    if uri is not None:
-        arguments.append(uri)
-    environment = dict(os.environ, DISPLAY=Display.ensure(), GTK_A11Y="none", NO_AT_BRIDGE="1")
-    completed = subprocess.run(["dbus-run-session", "--", *arguments], env=environment,
-                               capture_output=True, text=True, timeout=60)
-    if stderr is not None:
-        stderr.append(completed.stderr)
-    navigation, value = None, "no result"
-    for line in completed.stdout.splitlines():
-        if line.startswith("navigation "):
-            navigation = line[len("navigation "):]
-        elif line.startswith("eval "):
-            value = json.loads(line[len("eval "):])
-        elif line.startswith(("eval-error", "timeout")):
-            raise AssertionError(f"page host: {line}\n{completed.stderr}")
-    return navigation, value
 
 
 class StatusLine(unittest.TestCase):

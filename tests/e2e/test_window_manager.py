@@ -10,6 +10,7 @@ import subprocess
 import unittest
 
 from rig import ClientTestCase, SessionBus, WindowManager, pixels, wait_until, x_property
+from window_icons import premultiplied, window_icons
 
 DESKTOP_ENTRY = os.environ.get("QUOLVEX_DESKTOP_ENTRY", "")
 ICON_SET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "config", "icons")
@@ -49,27 +50,6 @@ def spans(positions, gap):
             runs.append([p, p])
     return [tuple(r) for r in runs]
 
-
-def premultiplied(rgba):
-    return [rgba[i + c] * rgba[i + 3] // 255 if c < 3 else rgba[i + 3]
-            for i in range(0, len(rgba), 4) for c in range(4)]
-
-
-def window_icons(client, window):
-    """_NET_WM_ICON as {size: RGBA bytes} (the property is ARGB cardinals, one per pixel)."""
-    text = subprocess.run(["xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c",
-                           "_NET_WM_ICON"], env=client.environment, capture_output=True,
-                          text=True, check=True, timeout=10).stdout
-    values = [int(v) for v in re.findall(r"\d+", text.split("=", 1)[1])]
-    icons, at = {}, 0
-    while at + 2 <= len(values):
-        width, height = values[at], values[at + 1]
-        argb = values[at + 2:at + 2 + width * height]
-        at += 2 + width * height
-        if width == height:
-            icons[width] = bytes(channel for pixel in argb for channel in (
-                (pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255, (pixel >> 24) & 255))
-    return icons
 
 # Reports its size whenever it changes, and on "s" its state: a reload would
 # bring a new token.
@@ -360,7 +340,7 @@ class ManagedWindow(ClientTestCase):
         # The window carries the pixels of the icon set the entry's Icon names
         # (installed under the application id).
         self.assertEqual(desktop["Icon"], desktop["StartupWMClass"])
-        icons = window_icons(client, window)
+        icons = window_icons(window, client.environment)
         self.assertIn(32, icons, f"icon sizes {sorted(icons)}")
         _, _, expected = pixels(os.path.join(ICON_SET, "32x32.png"), depth="rgba")
         self.assertEqual(len(icons[32]), len(expected))
