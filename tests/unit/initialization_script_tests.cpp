@@ -2,15 +2,10 @@
 
 #include "initialization_script.h"
 #include "json_string_literal.h"
+#include "parsed_url.h"
 
 namespace quolvex {
 namespace {
-
-whatwg::url parsed(std::string_view text) {
-    auto url = whatwg::parse(text);
-    EXPECT_TRUE(url) << text;
-    return std::move(url).value();
-}
 
 TEST(initialization_script, carries_the_url_and_host_as_literals) {
     auto script = initialization_script(parsed("https://WWW.App.Example.com:8443/"));

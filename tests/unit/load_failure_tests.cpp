@@ -5,17 +5,12 @@
 #include <string>
 
 #include "load_failure.h"
+#include "parsed_url.h"
 
 namespace quolvex {
 namespace {
 
 using namespace std::chrono_literals;
-
-whatwg::url parsed(std::string_view text) {
-    auto url = whatwg::parse(text);
-    EXPECT_TRUE(url) << text;
-    return std::move(url).value();
-}
 
 // ---------------------------------------------------------------------------
 // What the page says

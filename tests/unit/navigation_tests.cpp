@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "navigation.h"
+#include "parsed_url.h"
 
 namespace quolvex {
 namespace {
-
-whatwg::url parsed(std::string_view text) {
-    auto url = whatwg::parse(text);
-    EXPECT_TRUE(url) << text;
-    return std::move(url).value();
-}
 
 struct navigation_case {
     std::string_view app;

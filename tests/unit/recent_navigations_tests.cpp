@@ -4,16 +4,11 @@
 #include <string>
 
 #include "navigation.h"
+#include "parsed_url.h"
 #include "recent_navigations.h"
 
 namespace quolvex {
 namespace {
-
-whatwg::url parsed(std::string_view text) {
-    auto url = whatwg::parse(text);
-    EXPECT_TRUE(url) << text;
-    return std::move(url).value();
-}
 
 constexpr std::string_view app = "https://app.example.com/";
 constexpr auto main_frame = frame_kind::main;
