@@ -118,17 +118,15 @@ std::optional<recovery_event::response> top_document_response(
 }
 
 std::optional<recovery_event::navigation_asked> navigation_asked_of(
-    WebKitNavigationPolicyDecision* decision, const activation_tracker& activation) {
+    WebKitNavigationPolicyDecision* decision, user_activation activation) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(decision);
     WebKitURIRequest* request =
         action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
     const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
     if (uri == nullptr) return std::nullopt;
-    const bool by_user =
-        activation.state_for_gesture(webkit_navigation_action_is_user_gesture(action),
-                                     activation_tracker::clock::now()) == user_activation::present;
-    return recovery_event::navigation_asked{uri, method_of(request), by_user};
+    return recovery_event::navigation_asked{uri, method_of(request),
+                                            activation == user_activation::present};
 }
 
 recovery_input load_event_of(WebKitWebView* web_view, WebKitLoadEvent event) {

@@ -38,11 +38,10 @@ std::optional<recovery_event::response> top_document_response(
 
 process_end process_end_of(WebKitWebProcessTerminationReason reason);
 
-// A navigation the engine asks about: its address, method and whether the user
-// asked for it with a press of `activation` not yet spent; nothing without an
-// address.
+// A navigation the engine asks about: its address, its method and whether the
+// user asked for it (`activation`); nothing without an address.
 std::optional<recovery_event::navigation_asked> navigation_asked_of(
-    WebKitNavigationPolicyDecision* decision, const activation_tracker& activation);
+    WebKitNavigationPolicyDecision* decision, user_activation activation);
 
 // The web view's load events as the recovery machine's, named by the web view's
 // address.

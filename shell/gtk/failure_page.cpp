@@ -70,8 +70,11 @@ public:
     }
 
     bool navigation_asked(WebKitNavigationPolicyDecision* decision) {
-        auto asked = navigation_asked_of(decision, navigation_.activation);
-        spending_ = navigation_.activation.latest();
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(decision);
+        if (action == nullptr) return false;
+        auto asked = navigation_asked_of(decision, activation_for(navigation_, action));
+        spending_ = navigation_.spending;
         return asked && handle(*asked);
     }
 

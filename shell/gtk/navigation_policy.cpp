@@ -41,6 +41,8 @@ void count_waiting_presses(navigation_policy_state& state) {
     for (; state.presses_waiting > 0; --state.presses_waiting) state.activation.note_press(now);
 }
 
+}  // namespace
+
 // Presses wait to be counted (see `count_press`), but on a busy main loop the page's
 // answer to a press can come back before they are. A decision the page took with a
 // gesture while the latest counted press is spent, or there is none, can only be a
@@ -55,6 +57,8 @@ user_activation activation_for(navigation_policy_state& state, WebKitNavigationA
     state.spending = state.activation.latest();
     return state.activation.state_for_gesture(gesture, now);
 }
+
+namespace {
 
 // WebKitGTK does not say which frame a navigation action is for. Here only the
 // gesture that the engine saw in the navigating frame counts: a press elsewhere

@@ -61,6 +61,10 @@ struct held_back_load {
 held_back_load take_held_back_load(navigation_policy_state& state, const char* uri,
                                    const GError* failure) noexcept;
 
+// Whether the user asked for `action`: the engine's gesture flag, and the latest
+// press not yet spent, which becomes the press `action` would spend (`spending`).
+user_activation activation_for(navigation_policy_state& state, WebKitNavigationAction* action);
+
 // Button presses count as the user's activation wherever they land in
 // `window`; the page still receives every event.
 void track_user_activation(GtkWidget* window, navigation_policy_state& state);
