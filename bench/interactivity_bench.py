@@ -9,7 +9,9 @@ the client's viewport. In each run, after SETTLE seconds at rest:
 
   typing   54 keys at a steady 60 ms, then 54 at 30 ms, into a page-filling
            textarea; lag = the page's last input event minus the moment the
-           last key reached the X server. The text must arrive whole and in order.
+           last key reached the X server. Then 54 more at 60 ms while the page,
+           like an editor with a live preview, lays out and repaints all of its
+           viewport for each key. The text must arrive whole and in order.
   scroll   40 wheel notches down over a long page; lag = the page's last scroll
            event minus the last notch; frames = the scroll events the page saw
            (the engine fires at most one a frame).
@@ -37,7 +39,8 @@ from startup_bench import (MINIBROWSER, SETTLE, AppServer, Run, Xvfb, cpu_ticks,
 
 TEXT = "the quick brown fox jumps over the lazy dog then types"  # 54 keys
 assert len(TEXT) == 54
-TYPING_PACES_MS = (60, 30)
+# (row key, ms between keys, whether each key repaints the whole page)
+TYPING_ROUNDS = (("type60", 60, False), ("type30", 30, False), ("preview60", 60, True))
 NOTCHES, NOTCH_MS = 40, 40
 ZOOM_IN, ZOOM_OUT, ZOOM_MS = 40, 20, 15
 VIEWPORT = (1440, 900)   # the client's page; MiniBrowser's window is sized to match
@@ -50,17 +53,33 @@ PAGE = """<!DOCTYPE html>
 <style>
 html, body { margin: 0; }
 textarea { box-sizing: border-box; display: block; width: 100vw; height: 100vh; margin: 0;
-           font: 16px monospace; }
+           font: 16px monospace; position: relative; }
 .rest { height: 30000px; background: linear-gradient(#fff, #89a); }
+#preview { position: fixed; inset: 0; margin: 0; overflow: hidden; white-space: pre-wrap;
+           font: 15px/1.3 serif; color: #345; }
+.previewing textarea { background: transparent; }
+.previewing #preview { background: linear-gradient(hsl(var(--hue), 40%, 88%), #fff); }
 </style></head>
-<body><textarea id="box" autofocus></textarea><div class="rest"></div>
+<body><pre id="preview"></pre><textarea id="box" autofocus></textarea><div class="rest"></div>
 <script>
 var state = {seq: 0, loaded: false, inputs: 0, lastInput: 0, text: "", scrolls: 0,
              lastScroll: 0, width: innerWidth, height: innerHeight, reads: []};
 var sent = -1, changed = 0;
 function touch() { changed++; }
+// The third round's keys (inputs PREVIEW_FROM+1 to PREVIEW_TO) each lay out and
+// repaint the whole viewport, as an editor's live preview does.
+var PREVIEW_FROM = 108, PREVIEW_TO = 162;
+function repaintPreview() {
+  var on = state.inputs > PREVIEW_FROM && state.inputs <= PREVIEW_TO;
+  document.body.classList.toggle("previewing", on);
+  if (on) document.body.style.setProperty("--hue", state.inputs * 37 % 360);
+  var line = box.value.slice(-80), lines = [];
+  for (var i = 0; on && i < 60; i++) lines.push(i + " " + line.split("").reverse().join(""));
+  document.getElementById("preview").textContent = lines.join("\\n");
+}
 box.addEventListener("input", function () {
   state.inputs++; state.lastInput = Date.now(); state.text = box.value; touch();
+  repaintPreview();
 });
 addEventListener("scroll", function () { state.scrolls++; state.lastScroll = Date.now(); touch(); });
 addEventListener("resize", function () {
@@ -164,7 +183,9 @@ class Bench:
     def run(self, who):
         if who == "client":
             command = [self.args.dev]
-            extra = {**self.common_env, "QUOLVEX_URL": self.page.url, **self.client_env}
+            # The timeline says which renderer and acceleration the client chose.
+            extra = {**self.common_env, "QUOLVEX_URL": self.page.url,
+                     "QUOLVEX_STARTUP_TIMELINE": "1", **self.client_env}
             title = "^Quolvex$"
         else:
             command = [self.args.minibrowser, self.page.url]
@@ -200,7 +221,7 @@ class Bench:
             figures = {"viewport": viewport}
 
             typed = ""
-            for pace in TYPING_PACES_MS:
+            for key, pace, _ in TYPING_ROUNDS:
                 before = {pid: cpu_ticks(pid) for pid in tree}
                 started = time.monotonic()
                 last_key = self.drive("keys", str(pace), *[
@@ -211,9 +232,9 @@ class Bench:
                 state = quiet_then(self.page, "inputs")
                 elapsed = time.monotonic() - started
                 ui = ((cpu_ticks(program) or 0) - (before[program] or 0)) / os.sysconf("SC_CLK_TCK")
-                figures[f"type{pace}"] = max(0.0, state["lastInput"] / 1000.0 - last_key)
-                figures[f"type{pace}_cpu"] = ui / elapsed
-                figures[f"type{pace}_intact"] = state["text"] == typed and state["inputs"] == len(typed)
+                figures[key] = max(0.0, state["lastInput"] / 1000.0 - last_key)
+                figures[f"{key}_cpu"] = ui / elapsed
+                figures[f"{key}_intact"] = state["text"] == typed and state["inputs"] == len(typed)
 
             last_notch = self.drive("wheel", str(NOTCH_MS), str(NOTCHES), "5")
             state = wait_for(lambda: self.page.get(None, lambda s: s["lastScroll"] / 1000.0 >= last_notch),
@@ -234,6 +255,9 @@ class Bench:
             figures["burst_settled"] = settled["width"]
             sizes = [pss_kib(pid) for pid in process_tree(program)]
             figures["pss"] = sum(s for s in sizes if s) / 1024.0
+            figures["said"] = [line.split(" ", 2)[2] for line in run.stderr_text().splitlines()
+                               if line.startswith("quolvex-timeline ")
+                               and (" toolkit renderer: " in line or " web view acceleration: " in line)]
             return figures
         finally:
             run.stop()
@@ -250,7 +274,7 @@ def report(args, samples, load_before, load_after):
     def med(who, key):
         return statistics.median(s[key] for s in samples[who])
 
-    said = sorted({line for s in c for line in s.get("said", [])}) or ["nothing (a build before it did)"]
+    said = sorted({line for s in c for line in s["said"]}) or ["nothing"]
 
     env = " ".join(args.env) or "none"
     lines = [
@@ -266,8 +290,7 @@ def report(args, samples, load_before, load_after):
         f"busy loops started by the bench: {args.busy_loops}.",
         f"Renderers: MiniBrowser uses GTK's default (GL, here Mesa's llvmpipe) and the engine's "
         f"default acceleration unless the environment above says otherwise; the client said: "
-        f"{'; '.join(said)}; its web view's acceleration is the engine's default unless "
-        f"WEBKIT_DISABLE_COMPOSITING_MODE is set above or the build says otherwise.",
+        f"{'; '.join(said)}.",
         f"Machine load: before `{load_before}`, after `{load_after}`.",
         "",
         "| measure | client median | MiniBrowser median | ratio of medians | client per pair | "
@@ -284,10 +307,10 @@ def report(args, samples, load_before, load_after):
         return ratio
 
     ratios = {}
-    for pace in TYPING_PACES_MS:
-        ratios[f"type{pace}"] = row(f"typing lag, 54 keys at {pace} ms (+10 ms in the ratio)",
-                                    f"type{pace}", floor=LAG_FLOOR)
-        row(f"UI process CPU while typing at {pace} ms (share of a core)", f"type{pace}_cpu",
+    for key, pace, whole_page in TYPING_ROUNDS:
+        what = f"{len(TEXT)} keys at {pace} ms{', each repainting the page' if whole_page else ''}"
+        ratios[key] = row(f"typing lag, {what} (+10 ms in the ratio)", key, floor=LAG_FLOOR)
+        row(f"UI process CPU while typing, {what} (share of a core)", f"{key}_cpu",
             unit="%", scale=100.0)
     ratios["scroll"] = row(f"scroll lag, {NOTCHES} notches at {NOTCH_MS} ms (+10 ms in the ratio)",
                            "scroll", floor=LAG_FLOOR)
@@ -295,8 +318,8 @@ def report(args, samples, load_before, load_after):
     row(f"zoom burst ({ZOOM_IN} in, {ZOOM_OUT} out at {ZOOM_MS} ms): last key → page's read "
         "(+10 ms in the ratio)", "burst", floor=LAG_FLOOR)
     row("total PSS at the end of the run (process tree)", "pss", unit="MiB", scale=1.0)
-    intact = all(s[f"type{p}_intact"] for s in c for p in TYPING_PACES_MS)
-    intact_m = all(s[f"type{p}_intact"] for s in m for p in TYPING_PACES_MS)
+    intact = all(s[f"{key}_intact"] for s in c for key, _, _ in TYPING_ROUNDS)
+    intact_m = all(s[f"{key}_intact"] for s in m for key, _, _ in TYPING_ROUNDS)
     reads = all(s["burst_read"] == s["burst_settled"] for s in c)
     reads_m = all(s["burst_read"] == s["burst_settled"] for s in m)
     lines += [
@@ -310,10 +333,10 @@ def report(args, samples, load_before, load_after):
         "## Goals",
         "",
     ]
-    for pace in TYPING_PACES_MS:
-        r = ratios[f"type{pace}"]
-        lines.append(f"- typing lag at {pace} ms ≤ MiniBrowser's (ratio ≤ 1.00): {r:.2f} — "
-                     f"{'met' if r <= 1 else 'missed'}")
+    for key, pace, whole_page in TYPING_ROUNDS:
+        r = ratios[key]
+        lines.append(f"- typing lag at {pace} ms{' with the page repainted' if whole_page else ''} "
+                     f"≤ MiniBrowser's (ratio ≤ 1.00): {r:.2f} — {'met' if r <= 1 else 'missed'}")
     lines.append(f"- scroll lag ≤ MiniBrowser's: {ratios['scroll']:.2f} — "
                  f"{'met' if ratios['scroll'] <= 1 else 'missed'}")
     lines.append(f"- scroll frames ≥ MiniBrowser's: {ratios['frames']:.2f} — "
@@ -360,7 +383,8 @@ def main():
                 samples[who].append(pair[who])
             c, m = pair["client"], pair["minibrowser"]
             log(f"pair {index + 1}/{args.pairs} ({order[0]} first): typing "
-                f"{c['type60']:.3f}/{m['type60']:.3f} s, {c['type30']:.3f}/{m['type30']:.3f} s; "
+                f"{c['type60']:.3f}/{m['type60']:.3f} s, {c['type30']:.3f}/{m['type30']:.3f} s, "
+                f"{c['preview60']:.3f}/{m['preview60']:.3f} s; "
                 f"scroll {c['scroll']:.3f}/{m['scroll']:.3f} s, frames {c['scroll_frames']}/"
                 f"{m['scroll_frames']}; burst {c['burst']:.3f}/{m['burst']:.3f} s")
         load_after = uptime()

@@ -218,6 +218,8 @@ public:
         if (!g_application_id_is_valid(application_id.c_str())) {
             return error{error_kind::platform, "invalid application identifier"};
         }
+        // It may set the environment, so it comes before any thread starts.
+        choose_toolkit_renderer();
         const stand_in_homes stand_ins = stand_in_for_impossible_homes();
         struct removed_at_end {
             const std::vector<std::string>& folders;
@@ -231,7 +233,6 @@ public:
         mark_startup_phase("GTK initialised");
         // The X11 window class, which the desktop entry's StartupWMClass names.
         g_set_prgname(application_id.c_str());
-        choose_toolkit_renderer();
         auto app = gobject_ptr<GtkApplication>::adopt(
             gtk_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
         if (!app) return error{error_kind::platform, "cannot create the GTK application"};

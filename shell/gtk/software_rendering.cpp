@@ -25,14 +25,21 @@ bool software_rendering_only() noexcept {
     return software;
 }
 
-// Without a GPU the client used to take GTK's cairo renderer, for memory. The UI
-// process then painted every frame on the CPU: typing fell seconds behind under
-// load and a burst of zoom keys took 1.7 s to settle where MiniBrowser took
-// 0.2 s. GTK's GL renderer on llvmpipe keeps up (scripts/bench.sh).
+// Without a GPU, GTK's GL renderer runs on llvmpipe. Each frame it uploads the web
+// view's whole image as a texture and rasterises the window: 25 ms of the main
+// thread a frame while typing, against 10 ms for the cairo renderer, and a key that
+// arrives meanwhile waits. With cairo the client typed and scrolled ahead of
+// MiniBrowser, started sooner and took less memory (the README's interactivity
+// table). A user's GSK_RENDERER is kept.
 void choose_toolkit_renderer() noexcept {
-    mark_startup_phase(g_getenv("GSK_RENDERER") == nullptr
-                           ? "toolkit renderer: GTK's default"
-                           : "toolkit renderer: GSK_RENDERER from the environment");
+    if (g_getenv("GSK_RENDERER") != nullptr) {
+        mark_startup_phase("toolkit renderer: GSK_RENDERER from the environment");
+    } else if (software_rendering_only()) {
+        g_setenv("GSK_RENDERER", "cairo", FALSE);
+        mark_startup_phase("toolkit renderer: cairo (no GPU render node)");
+    } else {
+        mark_startup_phase("toolkit renderer: GTK's default");
+    }
 }
 
 // With accelerated compositing on llvmpipe, the web view showed nothing, only the
@@ -44,6 +51,9 @@ void choose_web_view_acceleration(WebKitSettings* settings) noexcept {
     if (software_rendering_only()) {
         webkit_settings_set_hardware_acceleration_policy(settings,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        mark_startup_phase("web view acceleration: off (no GPU render node)");
+    } else {
+        mark_startup_phase("web view acceleration: the engine's default");
     }
 }
 

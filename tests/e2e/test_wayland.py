@@ -52,10 +52,10 @@ def toolkit_renderer(pid):
 @unittest.skipIf(os.path.isdir("/dev/dri") and any(
     name.startswith("renderD") for name in os.listdir("/dev/dri")), "this machine has a GPU")
 class SoftwareRendering(UnderWayland):
-    """Without a GPU the client leaves the renderer to GTK (its GL renderer, on the
-    software rasteriser), under Wayland as under X11: the cairo renderer could not keep
-    up with typing. A user's GSK_RENDERER is kept. GTK here says nothing of its
-    renderer; a choice shows in the environment the client hands its web processes."""
+    """Without a GPU the client has GTK render with cairo, under Wayland as under X11:
+    GTK's GL renderer on the software rasteriser let keys wait behind its frames. A
+    user's GSK_RENDERER is kept. GTK here says nothing of its renderer; the choice
+    shows in the environment the client hands its web processes."""
 
     def renderers(self, env=None):
         self.server.page("/", page("App"))
@@ -63,8 +63,8 @@ class SoftwareRendering(UnderWayland):
         self.server.wait_report(lambda f: f["kind"] == "shown", timeout=45, what="the app page")
         return {toolkit_renderer(pid) for pid in settled_web_processes(client.process.pid)}
 
-    def test_gtk_default_without_a_gpu_and_the_users_choice_kept(self):
-        for chosen, expected in ((None, ""), ("cairo", "cairo")):
+    def test_cairo_without_a_gpu_and_the_users_choice_kept(self):
+        for chosen, expected in ((None, "cairo"), ("ngl", "ngl")):
             with self.subTest(GSK_RENDERER=chosen):
                 self.server.reports.clear()
                 env = {"GSK_RENDERER": chosen} if chosen else {}
