@@ -53,12 +53,14 @@ PAGE = """<!DOCTYPE html>
 <style>
 html, body { margin: 0; }
 textarea { box-sizing: border-box; display: block; width: 100vw; height: 100vh; margin: 0;
-           font: 16px monospace; position: relative; }
+           font: 16px monospace; }
 .rest { height: 30000px; background: linear-gradient(#fff, #89a); }
-#preview { position: fixed; inset: 0; margin: 0; overflow: hidden; white-space: pre-wrap;
-           font: 15px/1.3 serif; color: #345; }
-.previewing textarea { background: transparent; }
-.previewing #preview { background: linear-gradient(hsl(var(--hue), 40%, 88%), #fff); }
+/* Shown only in the third round: a fixed element would slow every later scroll. */
+#preview { display: none; }
+.previewing #preview { display: block; position: fixed; inset: 0; margin: 0; overflow: hidden;
+                       white-space: pre-wrap; font: 15px/1.3 serif; color: #345;
+                       background: linear-gradient(hsl(var(--hue), 40%, 88%), #fff); }
+.previewing textarea { position: relative; background: transparent; }
 </style></head>
 <body><pre id="preview"></pre><textarea id="box" autofocus></textarea><div class="rest"></div>
 <script>
