@@ -822,13 +822,20 @@ def report(args, samples, load_before, fresh, idle):
         # Interactivity comes first (bench/interactivity_bench.py); memory is held at parity.
         f"- total PSS ≤ 1.00 × MiniBrowser: {pss_ratio:.2f} — {'met' if pss_ratio <= 1 else 'missed'}",
     ]
-    # Three decimals: at parity, two would print a ratio just above 1 as 1.00.
-    for key, name in (("link_load", "app page load event over a 100 ms round trip, http (dev)"),
-                      ("tls_load", "the same over https (release)")):
+    # Three decimals: at parity, two would print a ratio just above 1 as 1.00. A
+    # user's client reaches its server over https: plain http is taken only by
+    # development builds and only to loopback, so over a 100 ms link it is a
+    # developer's tunnel, shown but not a goal.
+    for key, name, goal in (
+            ("tls_load", "app page load event over https and a 100 ms round trip (release)", True),
+            ("link_load", "the same over plain http (dev; a developer's tunnel to loopback, "
+                          "not a user's link)", False)):
         if key in c[0]:
             ratio = median_of(samples, "client", key) / median_of(samples, "minibrowser", key)
+            per_pair = statistics.median(ratios(key))
             lines.append(f"- {name}, card included, ratio ≤ 1.00: {ratio:.3f} (median per pair "
-                         f"{statistics.median(ratios(key)):.3f}) — {'met' if ratio <= 1 else 'missed'}")
+                         f"{per_pair:.3f}) — "
+                         f"{('met' if ratio <= 1 else 'missed') if goal else 'for reference'}")
     if at_rest is not None:
         lines.append(f"- CPU at rest of the process tree, ratio ≤ 1.00: {at_rest:.2f} — "
                      f"{'met' if at_rest <= 1 else 'missed'}")
