@@ -56,6 +56,9 @@ void dismiss_question(leave_guard& guard) {
     if (guard.question == nullptr) return;
     GtkWidget* question = guard.question;
     guard.question = nullptr;
+    // The key that answered may hold the question past the window's own end; let
+    // go of the window now, while it is still there to let go of.
+    gtk_window_set_transient_for(GTK_WINDOW(question), nullptr);
     gtk_window_destroy(GTK_WINDOW(question));
 }
 

@@ -217,12 +217,13 @@ report({kind: 'written'});
                 client.key(question, "Escape")
                 wait_until(lambda: not client.windows(QUESTION), what="the question to go")
 
-        # Quit asks too, once; a second Control+Q ends the client.
+        # Quit asks too, once; a second Control+Q ends the client, cleanly.
         client.key(focused(client, window), "ctrl+q")
         question = asked(client)
         self.assertEqual(len(client.windows(QUESTION)), 1)
         client.key(question, "ctrl+q")
         self.assertEqual(client.wait_exit(timeout=15), 0)
+        self.assertNotIn("CRITICAL", client.stderr())
 
         # Leave (the other button) ends it as well.
         client, window = self.started_with_draft()
@@ -230,6 +231,7 @@ report({kind: 'written'});
         question = asked(client)
         client.key(question, "Tab", "space")
         self.assertEqual(client.wait_exit(timeout=15), 0)
+        self.assertNotIn("CRITICAL", client.stderr())
 
     def test_signals_end_at_once_and_a_slow_or_stuck_page_leaves_the_choice_to_the_user(self):
         client, window = self.started_with_draft()
@@ -257,6 +259,7 @@ report({kind: 'written'});
                 else:
                     self.assertIs(seen, True, "the page agreed, yet the user was asked")
                 self.assertEqual(client.wait_exit(timeout=15), 0)
+                self.assertNotIn("CRITICAL", client.stderr())
 
         # A beforeunload that never returns: after the bound the user is asked.
         busy = DRAFT.replace("report({kind: 'asked'});", "for (;;) {}")
