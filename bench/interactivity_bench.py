@@ -34,8 +34,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup_bench import (MINIBROWSER, SETTLE, AppServer, Run, Xvfb, cpu_ticks, log,  # noqa: E402
-                           process_tree, pss_kib, uptime, wait_for)
+from startup_bench import (MINIBROWSER, SETTLE, AppServer, Run, Xvfb, client_timeline,  # noqa: E402
+                           cpu_ticks, log, process_tree, pss_kib, uptime, wait_for)
 
 TEXT = "the quick brown fox jumps over the lazy dog then types"  # 54 keys
 assert len(TEXT) == 54
@@ -257,9 +257,8 @@ class Bench:
             figures["burst_settled"] = settled["width"]
             sizes = [pss_kib(pid) for pid in process_tree(program)]
             figures["pss"] = sum(s for s in sizes if s) / 1024.0
-            figures["said"] = [line.split(" ", 2)[2] for line in run.stderr_text().splitlines()
-                               if line.startswith("quolvex-timeline ")
-                               and (" toolkit renderer: " in line or " web view acceleration: " in line)]
+            figures["said"] = [phase for phase in client_timeline(run.stderr_text(), 0.0)
+                               if phase.startswith(("toolkit renderer:", "web view acceleration:"))]
             return figures
         finally:
             run.stop()
